@@ -1,0 +1,312 @@
+// The virtual PC: one address space, one port bus, one clock.
+//
+// The program (intro/, effects/, advert/, sound/) talks to the machine only through the free
+// functions at the bottom of this file: ports, software interrupts, the interrupt flag, memory,
+// idling and pacing. Each of those calls made with the interrupt flag set is an *interrupt
+// window*: the machine brings its devices up to the current machine time and runs every
+// interrupt that is due, nested on the caller's stack, as a CPU takes an interrupt between two
+// instructions. Nothing here knows about host threads; the host side (platform/host/) plugs in
+// through the Host interface.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Machine time: picoseconds since power-on. 64 bits last 213 days.
+using Time = uint64_t;
+constexpr Time PS_PER_SECOND = 1'000'000'000'000ull;
+constexpr Time PS_PER_MS = 1'000'000'000ull;
+constexpr Time PS_PER_US = 1'000'000ull;
+constexpr Time NEVER = ~Time{0};
+
+// Cost of one ISA bus cycle: every port access advances the clock by this much.
+constexpr Time PORT_ACCESS_COST = 1 * PS_PER_US;
+// Cost of entering and leaving a software interrupt service.
+constexpr Time SOFTWARE_INTERRUPT_COST = 2 * PS_PER_US;
+
+// The n-th tick of a clock of `hz` ticks a second, exact to the picosecond (no drift over a run).
+constexpr Time tick_time(uint64_t n, uint64_t hz) {
+  return static_cast<Time>((static_cast<unsigned __int128>(n) * PS_PER_SECOND) / hz);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real-mode addressing.
+struct FarPtr {
+  uint16_t offset = 0;
+  uint16_t segment = 0;
+  bool operator==(const FarPtr&) const = default;
+};
+
+constexpr uint32_t MEMORY_BYTES = 1u << 20;
+constexpr uint32_t ADDRESS_MASK = MEMORY_BYTES - 1;  // the 8086 wraps at 1 MiB
+constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
+  return ((static_cast<uint32_t>(segment) << 4) + offset) & ADDRESS_MASK;
+}
+constexpr uint32_t linear(FarPtr p) { return linear(p.segment, p.offset); }
+
+// Fixed places of the PC's memory map.
+constexpr uint16_t VGA_SEGMENT = 0xA000;        // mode 13h screen, 64000 bytes
+constexpr uint16_t TEXT_SEGMENT = 0xB800;       // colour text page, 80x25 cells of (char, attr)
+constexpr uint16_t EMS_FRAME_SEGMENT = 0xE000;  // four 16 KiB physical pages
+constexpr uint16_t CONVENTIONAL_TOP = 0xA000;   // first paragraph above conventional memory
+
+// ---------------------------------------------------------------------------------------------
+// The register frame that services, routines and the sound system's entries work on.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0;
+  uint16_t ds = 0, es = 0, fs = 0, gs = 0;
+  bool carry = false;
+
+  uint8_t al() const { return static_cast<uint8_t>(ax); }
+  uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
+  uint8_t bl() const { return static_cast<uint8_t>(bx); }
+  uint8_t bh() const { return static_cast<uint8_t>(bx >> 8); }
+  uint8_t cl() const { return static_cast<uint8_t>(cx); }
+  uint8_t ch() const { return static_cast<uint8_t>(cx >> 8); }
+  uint8_t dl() const { return static_cast<uint8_t>(dx); }
+  uint8_t dh() const { return static_cast<uint8_t>(dx >> 8); }
+  void set_al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+  void set_ah(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+  void set_bl(uint8_t v) { bx = static_cast<uint16_t>((bx & 0xFF00) | v); }
+  void set_bh(uint8_t v) { bx = static_cast<uint16_t>((bx & 0x00FF) | (v << 8)); }
+  void set_cl(uint8_t v) { cx = static_cast<uint16_t>((cx & 0xFF00) | v); }
+  void set_ch(uint8_t v) { cx = static_cast<uint16_t>((cx & 0x00FF) | (v << 8)); }
+  void set_dl(uint8_t v) { dx = static_cast<uint16_t>((dx & 0xFF00) | v); }
+  void set_dh(uint8_t v) { dx = static_cast<uint16_t>((dx & 0x00FF) | (v << 8)); }
+};
+
+// A routine of the program or of the platform that sits at a far address: an interrupt
+// handler, a BIOS/DOS service, or a sound system entry. Interrupt handlers ignore the frame.
+using Routine = std::function<void(Regs&)>;
+
+// ---------------------------------------------------------------------------------------------
+// Devices: discrete-event models on the machine clock.
+class Machine;
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // The machine time of this device's next own event (a retrace edge, a timer interrupt, a block
+  // end), or NEVER. The machine fires events strictly in time order across all devices.
+  virtual Time next_event() const { return NEVER; }
+  // Called with machine time == next_event(): do what happens then, schedule the next.
+  virtual void fire_event() {}
+  // Bring lazily computed state (bytes a card has read, a counter's value) up to `now`.
+  // Called before every port access to this device and at every interrupt window.
+  virtual void sync(Time now) { (void)now; }
+  virtual uint8_t in(uint16_t port) { (void)port; return 0xFF; }
+  virtual void out(uint16_t port, uint8_t value) { (void)port; (void)value; }
+  // True for ports whose value cannot change until the next device event (a status bit):
+  // a program that reads such a port again without any other call in between is polling,
+  // and the machine lets time run to the next event instead of one bus cycle at a time.
+  virtual bool pollable(uint16_t port) const { (void)port; return false; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// What the machine hands to the host side and asks of it.
+
+// One displayed frame, taken at the start of each vertical retrace (70 Hz).
+struct VideoFrame {
+  uint64_t number = 0;             // retraces since power-on
+  Time time = 0;
+  uint8_t mode = 0x03;             // 0x13 (320x200x256) or 0x03 (80x25 colour text)
+  const uint8_t* pixels = nullptr; // mode 13h: 64000 palette indices, stride 320
+  const uint8_t* text = nullptr;   // mode 3: 4000 bytes, (character, attribute) per cell
+  const uint8_t* dac = nullptr;    // 256 x (r, g, b), 6-bit components
+  uint8_t border = 0;              // overscan colour index
+  uint8_t cursor_row = 0, cursor_column = 0;
+  bool blink_enabled = true;       // attribute bit 7 blinks (mode 3 default)
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual void video_frame(const VideoFrame& frame) { (void)frame; }
+  // Bytes the card has played, in order, as it read them: unsigned 8-bit PCM, interleaved when
+  // stereo. `byte_rate` is the card's DSP byte rate (both sides together when stereo).
+  virtual void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
+    (void)bytes; (void)count; (void)byte_rate; (void)stereo;
+  }
+  // A program-set marker (scene starts): host metadata, not shown.
+  virtual void marker(Time time, uint64_t frame, std::string_view label) {
+    (void)time; (void)frame; (void)label;
+  }
+  // Real time: the machine follows host_time() and sleeps through idle waits.
+  // Offline (the default): the clock moves only by costs and idling.
+  virtual bool realtime() const { return false; }
+  virtual Time host_time() { return 0; }
+  virtual void sleep_until(Time machine_time) { (void)machine_time; }
+  // Keyboard: the next key (low byte ASCII, high byte scan code) if one is waiting.
+  virtual bool poll_key(uint16_t& key) { (void)key; return false; }
+  // Called at every retrace: the host may end the run (window closed) by returning false.
+  virtual bool keep_running() { return true; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// How the machine is built: host options that change what the program finds.
+enum class CardKind { None, Mono, Stereo };
+
+struct MachineConfig {
+  CardKind card = CardKind::Stereo;
+  uint16_t card_port = 0x220;
+  uint8_t card_irq = 5;
+  uint8_t card_dma = 1;
+  bool ems = true;
+  uint16_t ems_pages = 64;                  // 1 MiB of expanded memory
+  std::vector<std::string> environment;     // "NAME=value" strings for the program's env block
+  std::string command_tail;                 // what follows the program name, without the leading space
+  std::string program_name = "PROGRAM.EXE";
+  std::string current_directory = ".";      // the DOS current directory, on the host
+  // Read-only fallback directories for opens of plain file names (no path) that are not found in
+  // the current directory: where an installed copy keeps its data files.
+  std::vector<std::string> data_directories;
+  unsigned pace_fps = 35;                   // rate of pace_frame()
+};
+
+// The program's load image: how many paragraphs it occupies after its PSP, and how to fill
+// them (the DOS loader copies the image in before the entry runs).
+struct ProgramImage {
+  uint32_t paragraphs = 0;
+  std::function<void(uint8_t* image, uint16_t image_segment)> load;
+};
+
+// Thrown by DOS function 4Ch (and by the host ending the run): unwinds to Machine::exec.
+struct ProgramExit {
+  int code = 0;
+  bool host_stopped = false;  // the host ended the run (window closed, watchdog)
+};
+
+// Thrown when the program waits on an idle machine that has nothing left to wake it.
+struct MachineStalled {};
+
+class Dos;
+class Bios;
+class Pic;
+class Pit;
+class Rtc;
+class Vga;
+class Keyboard;
+class Dma;
+class SoundCard;
+class Ems;
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {}, Host* host = nullptr);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Run a program as DOS would: environment block, PSP with the command tail, all conventional
+  // memory given to the program, image loaded, DS = ES = PSP, then `entry`. Returns the exit code.
+  int exec(const ProgramImage& image, const std::function<void(Regs&)>& entry);
+
+  // --- memory
+  uint8_t* memory() { return memory_.data(); }
+  uint8_t* at(uint32_t linear_address) { return memory_.data() + (linear_address & ADDRESS_MASK); }
+  uint8_t* at(uint16_t segment, uint16_t offset) { return at(linear(segment, offset)); }
+  uint8_t read8(uint32_t a) const { return memory_[a & ADDRESS_MASK]; }
+  void write8(uint32_t a, uint8_t v) { memory_[a & ADDRESS_MASK] = v; }
+  uint16_t read16(uint32_t a) const { return static_cast<uint16_t>(read8(a) | (read8(a + 1) << 8)); }
+  void write16(uint32_t a, uint16_t v) { write8(a, static_cast<uint8_t>(v)); write8(a + 1, static_cast<uint8_t>(v >> 8)); }
+  FarPtr vector(uint8_t n) const;
+  void set_vector(uint8_t n, FarPtr p);
+
+  // --- routines at far addresses
+  // Give a routine a far address of its own in the platform's routine segment (F000h).
+  FarPtr register_routine(Routine routine);
+  // Put a routine at a chosen far address (the sound system's entry table).
+  void place_routine(FarPtr where, Routine routine);
+  // Far call / jump to whatever sits at `where`. Calling an address with no routine is a
+  // program fault and throws std::logic_error.
+  void call_far(FarPtr where, Regs& regs);
+
+  // --- ports, interrupts, time (the calls behind the free functions below)
+  uint8_t in8(uint16_t port);
+  void out8(uint16_t port, uint8_t value);
+  void int86(uint8_t vector, Regs& regs);
+  void cli();
+  void sti();
+  bool interrupts_enabled() const { return interrupt_flag_; }
+  void idle();          // HLT: wait until an interrupt has been taken (or a device event fired)
+  void pace_frame();    // end of a frame of a loop not tied to retrace: wait for the next 1/fps
+  void mark(std::string_view label);
+  Time now() const { return now_; }
+  void advance(Time cost);  // move the clock by a cost, then open an interrupt window if IF is set
+
+  // --- devices
+  void attach(Device* device);                              // takes part in event scheduling
+  void map_ports(uint16_t first, uint16_t count, Device* device);
+  // Hardware interrupt lines, through the 8259 pair.
+  void raise_irq(uint8_t line);
+  void lower_irq(uint8_t line);
+
+  Pic& pic();
+  Pit& pit();
+  Rtc& rtc();
+  Vga& vga();
+  Keyboard& keyboard();
+  Dma& dma();
+  SoundCard* card();    // nullptr when the machine has no card
+  Ems* ems();           // nullptr when the machine has no expanded memory
+  Dos& dos();
+  Bios& bios();
+
+  const MachineConfig& config() const { return config_; }
+  Host& host() { return *host_; }
+  uint64_t frame_number() const;   // retraces so far
+
+  // Entry of the interrupt window: fire due device events, take due interrupts (if IF).
+  void window();
+
+ private:
+  struct Impl;
+  MachineConfig config_;
+  Host* host_;
+  std::unique_ptr<Host> default_host_;
+  std::vector<uint8_t> memory_;
+  bool interrupt_flag_ = true;
+  Time now_ = 0;
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The program's view: calls on the machine the program runs on. One machine is current at a
+// time (bound by Machine::exec, or by a test with MachineScope).
+Machine& machine();
+bool has_machine();
+
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& m);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+inline uint8_t in8(uint16_t port) { return machine().in8(port); }
+inline void out8(uint16_t port, uint8_t value) { machine().out8(port, value); }
+inline void int86(uint8_t vector, Regs& regs) { machine().int86(vector, regs); }
+inline void cli() { machine().cli(); }
+inline void sti() { machine().sti(); }
+inline void idle() { machine().idle(); }
+inline void pace_frame() { machine().pace_frame(); }
+inline void mark(std::string_view label) { machine().mark(label); }
+inline uint8_t* mem(uint16_t segment, uint16_t offset) { return machine().at(segment, offset); }
+inline uint8_t* mem(FarPtr p) { return machine().at(linear(p)); }
+inline void call_far(FarPtr where, Regs& regs) { machine().call_far(where, regs); }
+inline FarPtr register_routine(Routine routine) { return machine().register_routine(std::move(routine)); }
+
+}  // namespace platform
