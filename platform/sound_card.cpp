@@ -1,0 +1,192 @@
+#include "platform/sound_card.h"
+
+#include "platform/dma.h"
+
+namespace platform {
+
+namespace {
+constexpr uint16_t MIXER_INDEX = 0x4;
+constexpr uint16_t MIXER_DATA = 0x5;
+constexpr uint16_t DSP_RESET = 0x6;
+constexpr uint16_t DSP_READ = 0xA;
+constexpr uint16_t DSP_WRITE = 0xC;
+constexpr uint16_t DSP_STATUS = 0xE;
+
+constexpr uint8_t RESET_ANSWER = 0xAA;
+constexpr uint8_t MIXER_MASTER = 0x22;
+constexpr uint8_t MIXER_VOLUME_02 = 0x02;
+constexpr uint8_t MIXER_OUTPUT = 0x0E;
+
+// Argument bytes each command takes before it runs.
+uint8_t arguments_of(uint8_t command) {
+  switch (command) {
+    case 0x40: return 1;
+    case 0x14:
+    case 0x48: return 2;
+    default: return 0;
+  }
+}
+}  // namespace
+
+SoundCard::SoundCard(Machine& machine, const MachineConfig& config)
+    : machine_(machine),
+      base_(config.card_port),
+      irq_(config.card_irq),
+      dma_channel_(static_cast<uint8_t>(config.card_dma & 3)),
+      has_mixer_(config.card == CardKind::Stereo) {
+  mixer_[MIXER_MASTER] = 0x99;
+  mixer_[MIXER_VOLUME_02] = 0x99;
+  machine_.attach(this);
+  machine_.map_ports(base_, 16, this);
+}
+
+Time SoundCard::next_event() const {
+  if (!output_running_) return NEVER;
+  return next_byte_at_ + static_cast<Time>(bytes_left_ - 1) * byte_period();
+}
+
+void SoundCard::fire_event() { sync(machine_.now()); }
+
+bool SoundCard::audible() const {
+  if (!speaker_on_) return false;
+  if (has_mixer_ && mixer_[MIXER_MASTER] == 0 && mixer_[MIXER_VOLUME_02] == 0) return false;
+  return true;
+}
+
+void SoundCard::sync(Time now) {
+  if (output_running_) {
+    Dma& dma = machine_.dma();
+    const Time period = byte_period();
+    const bool sound = audible();
+    while (output_running_ && next_byte_at_ <= now) {
+      uint8_t byte = SILENCE;
+      if (dma.fetch(dma_channel_, byte)) {
+        audio_out_.push_back(sound ? byte : SILENCE);
+        ++bytes_played_;
+        if (--bytes_left_ == 0) {
+          output_running_ = false;
+          irq_pending_ = true;
+          machine_.raise_irq(irq_);
+        }
+      }
+      next_byte_at_ += period;
+    }
+  }
+  flush_audio();
+}
+
+void SoundCard::flush_audio() {
+  if (audio_out_.empty()) return;
+  machine_.host().audio(audio_out_.data(), audio_out_.size(), byte_rate(), stereo());
+  audio_out_.clear();
+}
+
+bool SoundCard::pollable(uint16_t port) const {
+  const uint16_t offset = static_cast<uint16_t>(port - base_);
+  return offset == DSP_STATUS || offset == DSP_READ;
+}
+
+uint8_t SoundCard::in(uint16_t port) {
+  const Time now = machine_.now();
+  sync(now);
+  const bool byte_waiting = !read_queue_.empty() && now >= read_ready_at_;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case MIXER_INDEX: return has_mixer_ ? mixer_index_ : 0xFF;
+    case MIXER_DATA: return has_mixer_ ? mixer_[mixer_index_] : 0xFF;
+    case DSP_READ: {
+      if (!byte_waiting) return 0xFF;
+      const uint8_t value = read_queue_.front();
+      read_queue_.erase(read_queue_.begin());
+      return value;
+    }
+    case DSP_WRITE: return 0x7F;
+    case DSP_STATUS:
+      if (irq_pending_) {
+        irq_pending_ = false;
+        machine_.lower_irq(irq_);
+      }
+      return byte_waiting ? 0xFF : 0x7F;
+    default: return 0xFF;
+  }
+}
+
+void SoundCard::out(uint16_t port, uint8_t value) {
+  sync(machine_.now());
+  switch (static_cast<uint16_t>(port - base_)) {
+    case MIXER_INDEX:
+      if (has_mixer_) mixer_index_ = value;
+      return;
+    case MIXER_DATA:
+      if (has_mixer_) mixer_[mixer_index_] = value;
+      return;
+    case DSP_RESET:
+      if (value & 1) {
+        reset_high_ = true;
+      } else if (reset_high_) {
+        reset_high_ = false;
+        reset_dsp();
+      }
+      return;
+    case DSP_WRITE: write_command_byte(value); return;
+    default: return;
+  }
+}
+
+void SoundCard::reset_dsp() {
+  halt_output();
+  speaker_on_ = false;
+  command_ = 0;
+  arguments_needed_ = 0;
+  arguments_taken_ = 0;
+  read_queue_.assign(1, RESET_ANSWER);
+  read_ready_at_ = machine_.now() + RESET_ANSWER_DELAY;
+}
+
+void SoundCard::offer_byte(uint8_t value) { read_queue_.push_back(value); }
+
+void SoundCard::write_command_byte(uint8_t value) {
+  if (command_ != 0) {
+    arguments_[arguments_taken_++] = value;
+    if (arguments_taken_ == arguments_needed_) {
+      const uint8_t command = command_;
+      command_ = 0;
+      run_command(command);
+    }
+    return;
+  }
+  arguments_needed_ = arguments_of(value);
+  arguments_taken_ = 0;
+  if (arguments_needed_ == 0) {
+    run_command(value);
+  } else {
+    command_ = value;
+  }
+}
+
+void SoundCard::run_command(uint8_t command) {
+  const uint16_t word = static_cast<uint16_t>(arguments_[0] | (arguments_[1] << 8));
+  switch (command) {
+    case 0x40: time_constant_ = arguments_[0]; return;
+    case 0x14: start_output(word + 1u); return;
+    case 0x48: high_speed_block_ = word; return;
+    case 0x91: start_output(high_speed_block_ + 1u); return;
+    case 0xD0: halt_output(); return;
+    case 0xD1: speaker_on_ = true; return;
+    case 0xD3: speaker_on_ = false; return;
+    case 0xE1:
+      offer_byte(has_mixer_ ? 3 : 2);
+      offer_byte(has_mixer_ ? 2 : 1);
+      return;
+    default: return;
+  }
+}
+
+void SoundCard::start_output(uint32_t length) {
+  output_running_ = true;
+  bytes_left_ = length;
+  next_byte_at_ = machine_.now();
+}
+
+void SoundCard::halt_output() { output_running_ = false; }
+
+}  // namespace platform

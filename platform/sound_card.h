@@ -1,0 +1,108 @@
+// A Sound Blaster-class card: the DSP (reset, read, write, status), 8-bit DMA output and, on the
+// stereo-capable card, a mixer chip.
+//
+// Ports, from the configured base: +4 mixer index, +5 mixer data (stereo card only; a mono card
+// ignores writes and reads FFh), +6 DSP reset, +0Ah DSP read data, +0Ch DSP write (a read gives
+// the busy flag in bit 7, never set: this DSP takes a byte at once), +0Eh status (bit 7: a byte
+// is waiting at +0Ah; a read acknowledges the 8-bit DMA interrupt).
+//
+// DSP reset: 1 then 0 at +6; RESET_ANSWER_DELAY after the 0 the card offers AAh at +0Ah.
+// Commands: 40h tc (time constant: a byte every 256 - tc microseconds, 1,000,000 / (256 - tc)
+// bytes a second), 14h lo hi (single-cycle 8-bit output of length + 1 bytes), 48h lo hi (block
+// size for high-speed output) then 91h (high-speed 8-bit output of that block), D0h (halt the
+// output), D1h speaker on, D3h speaker off, E1h (version: two bytes at +0Ah). Other commands
+// are taken and ignored. A reset halts the output and turns the speaker off.
+//
+// Output: byte k of a block is taken from the DMA channel at start + k x (256 - tc) us, where
+// start is the moment the command's last byte arrived; the card raises its IRQ line when the
+// block's last byte has been taken. A masked DMA channel stalls the card: the slot passes with
+// nothing taken and nothing played. The bytes are read lazily: sync(now) catches up every byte
+// due by `now`, each with its own exact time.
+//
+// What the host gets (Host::audio) is what a speaker would play: every byte taken during an
+// output, as read, or 80h (silence) in its place while the speaker is off or while both mixer
+// volumes (22h and 02h) are 0. Between outputs the card plays nothing and hands nothing on.
+// Stereo (stereo card with mixer register 0Eh bit 1 set): the bytes alternate left, right; the
+// first byte of each output block is a left byte. The host's byte rate counts both sides.
+//
+// The constructor attaches the card to the machine and maps its 16 ports.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+class SoundCard : public Device {
+ public:
+  static constexpr Time RESET_ANSWER_DELAY = 100 * PS_PER_US;
+  static constexpr uint8_t SILENCE = 0x80;
+
+  SoundCard(Machine& machine, const MachineConfig& config);
+
+  Time next_event() const override;
+  void fire_event() override;
+  void sync(Time now) override;
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  bool pollable(uint16_t port) const override;
+
+  // State the host side and tests look at.
+  uint16_t base_port() const { return base_; }
+  uint8_t irq() const { return irq_; }
+  uint8_t dma_channel() const { return dma_channel_; }
+  bool has_mixer() const { return has_mixer_; }
+  bool outputting() const { return output_running_; }
+  bool speaker_on() const { return speaker_on_; }
+  bool stereo() const { return has_mixer_ && (mixer_[0x0E] & 0x02) != 0; }
+  uint8_t time_constant() const { return time_constant_; }
+  uint32_t byte_rate() const { return 1'000'000u / (256u - time_constant_); }
+  uint8_t mixer_register(uint8_t index) const { return mixer_[index]; }
+  uint64_t bytes_played() const { return bytes_played_; }
+
+ private:
+  void write_command_byte(uint8_t value);
+  void run_command(uint8_t command);
+  void start_output(uint32_t length);
+  void halt_output();
+  void reset_dsp();
+  void offer_byte(uint8_t value);
+  bool audible() const;
+  void flush_audio();
+  Time byte_period() const { return static_cast<Time>(256u - time_constant_) * PS_PER_US; }
+
+  Machine& machine_;
+  uint16_t base_;
+  uint8_t irq_;
+  uint8_t dma_channel_;
+  bool has_mixer_;
+
+  // DSP
+  bool reset_high_ = false;
+  std::vector<uint8_t> read_queue_;
+  Time read_ready_at_ = 0;        // queued bytes show only from this time on (reset answer)
+  uint8_t command_ = 0;           // command waiting for its argument bytes (0: none)
+  uint8_t arguments_needed_ = 0;
+  std::array<uint8_t, 2> arguments_{};
+  uint8_t arguments_taken_ = 0;
+  uint8_t time_constant_ = 0;     // power-on: 256 us a byte
+  uint16_t high_speed_block_ = 0x07FF;
+  bool speaker_on_ = false;
+
+  // Output
+  bool output_running_ = false;
+  Time next_byte_at_ = 0;
+  uint32_t bytes_left_ = 0;
+  bool irq_pending_ = false;
+  uint64_t bytes_played_ = 0;
+  std::vector<uint8_t> audio_out_;
+
+  // Mixer chip
+  uint8_t mixer_index_ = 0;
+  std::array<uint8_t, 256> mixer_{};
+};
+
+}  // namespace platform
