@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "advert/advert_scene.h"
-#include "effects/effects.h"
+#include "effects/primitives.h"
+#include "effects/state.h"
 #include "intro/image.h"
 #include "intro/snd_call.h"
 #include "intro/timeline.h"
