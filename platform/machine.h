@@ -33,9 +33,12 @@ constexpr Time PORT_ACCESS_COST = 1 * PS_PER_US;
 // Cost of entering and leaving a software interrupt service.
 constexpr Time SOFTWARE_INTERRUPT_COST = 2 * PS_PER_US;
 
+// 128-bit intermediate for exact tick arithmetic (a compiler extension on GCC and Clang).
+__extension__ typedef unsigned __int128 WideTime;
+
 // The n-th tick of a clock of `hz` ticks a second, exact to the picosecond (no drift over a run).
 constexpr Time tick_time(uint64_t n, uint64_t hz) {
-  return static_cast<Time>((static_cast<unsigned __int128>(n) * PS_PER_SECOND) / hz);
+  return static_cast<Time>((static_cast<WideTime>(n) * PS_PER_SECOND) / hz);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,6 +273,10 @@ class Machine {
 
  private:
   struct Impl;
+  Time next_event_time();          // earliest device event (cached until something may reschedule)
+  void take_interrupts();          // acknowledge and run every interrupt that may come now
+  void run_until(Time target);     // fire events in time order up to target, taking interrupts
+
   MachineConfig config_;
   Host* host_;
   std::unique_ptr<Host> default_host_;

@@ -1,0 +1,4 @@
+#include "platform/bios.h"
+namespace platform {
+Bios::Bios(Machine& machine) { (void)machine; }
+}  // namespace platform

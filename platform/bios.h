@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/machine.h"
+namespace platform {
+class Bios {
+ public:
+  explicit Bios(Machine& machine);
+};
+}  // namespace platform

@@ -1,0 +1,4 @@
+#include "platform/keyboard.h"
+namespace platform {
+Keyboard::Keyboard(Machine& machine) { (void)machine; }
+}  // namespace platform

@@ -1,0 +1,61 @@
+// The two 8259 interrupt controllers of an AT: master at 20h/21h (IRQ 0-7, vectors 08h-0Fh),
+// slave at A0h/A1h (IRQ 8-15, vectors 70h-77h) cascaded on the master's line 2.
+//
+// Requests are edge-latched: a device's rising edge sets the request bit, which stays until the
+// CPU takes the interrupt (or the device withdraws it before that). Priorities are fixed, line 0
+// highest; a line in service holds off itself and every line of lower priority until its
+// end-of-interrupt, and while any slave line is in service the master's line 2 holds off the
+// whole slave (no special fully nested mode, as the PC BIOS programs it).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+class Pic : public Device {
+ public:
+  explicit Pic(Machine& machine);
+
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+
+  // Lines 0-15 as the machine numbers them (8-15 on the slave).
+  void raise(uint8_t line);
+  void withdraw(uint8_t line);
+
+  // True when some unmasked request could be taken (cheap test for every interrupt window).
+  bool may_interrupt() const {
+    return (master_.irr & ~master_.imr) != 0 || (slave_.irr & ~slave_.imr) != 0;
+  }
+  // The CPU's interrupt acknowledge: the vector of the request to take now, marking it in
+  // service, or -1 when nothing may interrupt.
+  int acknowledge();
+
+  uint8_t mask(bool slave) const { return (slave ? slave_ : master_).imr; }
+  uint8_t in_service(bool slave) const { return (slave ? slave_ : master_).isr; }
+  uint8_t requests(bool slave) const { return (slave ? slave_ : master_).irr; }
+
+ private:
+  struct Chip {
+    uint8_t irr = 0;
+    uint8_t isr = 0;
+    uint8_t imr = 0xFF;
+    uint8_t vector_base = 0;
+    uint8_t init_step = 0;    // 0: operating; 2-4: the next initialisation word expected
+    bool needs_icw4 = false;
+    bool single = false;
+    bool read_isr = false;    // OCW3 selects which register a read of the even port returns
+  };
+  // The line this chip would present now (highest priority, unmasked, not held off), or -1.
+  static int pending_line(const Chip& chip, uint8_t extra_requests);
+  static void write_command(Chip& chip, uint8_t value);
+  static void write_data(Chip& chip, uint8_t value);
+  uint8_t slave_output() const { return pending_line(slave_, 0) >= 0 ? 0x04 : 0x00; }
+
+  Chip master_;
+  Chip slave_;
+};
+
+}  // namespace platform

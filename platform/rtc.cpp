@@ -1,0 +1,4 @@
+#include "platform/rtc.h"
+namespace platform {
+Rtc::Rtc(Machine& machine) { (void)machine; }
+}  // namespace platform
