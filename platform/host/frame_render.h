@@ -1,0 +1,61 @@
+// What the VGA puts on the monitor for one frame: the picture with the overscan border around
+// it, in the mode's own pixels (mode 13h: 320x200, text mode: 720x400 of 9x16 cells).
+//
+// The border is sized so that picture and border together fill a 4:3 screen when each pixel
+// gets its mode's shape (mode 13h pixels are 1.2 times as high as wide, text pixels 1.35):
+// mode 13h frames are 336x210, text frames 756x420. Stretched to any 4:3 size they show the
+// picture as a monitor of the period did.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host/rgb_image.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+constexpr int GRAPHICS_WIDTH = 320, GRAPHICS_HEIGHT = 200;
+constexpr int GRAPHICS_BORDER_X = 8, GRAPHICS_BORDER_Y = 5;
+constexpr int TEXT_COLUMNS = 80, TEXT_ROWS = 25;
+constexpr int CELL_WIDTH = 9, CELL_HEIGHT = 16;
+constexpr int TEXT_WIDTH = TEXT_COLUMNS * CELL_WIDTH, TEXT_HEIGHT = TEXT_ROWS * CELL_HEIGHT;
+constexpr int TEXT_BORDER_X = 18, TEXT_BORDER_Y = 10;
+
+// The attribute blink and the cursor blink count displayed frames (70 a second).
+constexpr uint64_t ATTRIBUTE_BLINK_FRAMES = 32;  // 16 frames on, 16 off
+constexpr uint64_t CURSOR_BLINK_FRAMES = 16;     // 8 frames shown, 8 hidden
+constexpr int CURSOR_FIRST_LINE = 13, CURSOR_LAST_LINE = 14;
+
+// The sixteen text colours go through the attribute controller's palette registers, whose
+// mode 3 values point into the DAC's EGA-compatible entries.
+constexpr uint8_t TEXT_COLOUR_TO_DAC[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                            0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// A 6-bit DAC component on an 8-bit display: v * 255 / 63, rounded to nearest.
+constexpr uint8_t dac_to_8bit(uint8_t v) {
+  return static_cast<uint8_t>(((v & 0x3Fu) * 255u + 31u) / 63u);
+}
+constexpr bool attribute_blink_on(uint64_t frame_number) {
+  return frame_number % ATTRIBUTE_BLINK_FRAMES < ATTRIBUTE_BLINK_FRAMES / 2;
+}
+constexpr bool cursor_shown(uint64_t frame_number) {
+  return frame_number % CURSOR_BLINK_FRAMES < CURSOR_BLINK_FRAMES / 2;
+}
+
+// Size of the rendered frame for a video mode.
+int frame_width(uint8_t mode);
+int frame_height(uint8_t mode);
+
+// The frame as the VGA scans it out, border included.
+void render_frame(const VideoFrame& frame, RgbImage& out);
+
+// Scale to a 4:3 (or any) size without blur: each source pixel is first repeated a whole
+// number of times (the largest that fits), then the result is resampled linearly to the target,
+// so only the seams between source pixels are blended.
+void scale_sharp(const RgbImage& in, int out_width, int out_height, RgbImage& out);
+
+// The 4:3 size of a presentation at `scale` (320x240 per unit).
+constexpr int display_width(int scale) { return 320 * scale; }
+constexpr int display_height(int scale) { return 240 * scale; }
+
+}  // namespace platform::host

@@ -1,0 +1,37 @@
+// The presentation's host options: how it is shown, heard or exported, and which machine it
+// runs on. The program itself takes no command line.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/host/options.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+struct IntroOptions {
+  std::string render;           // offline export target: a directory, or a video file for ffmpeg
+  unsigned fps = 35;            // pace of the loops not tied to the retrace
+  int scale = 3;                // window and video size: 320x240 per unit
+  bool fullscreen = false;
+  bool headless = false;        // real time without a window
+  bool no_audio = false;        // real time with null audio that keeps the timing
+  bool end_screen = false;      // print the end screen even when stdout is no terminal
+  bool audio_stats = false;     // report the host audio queue at the end of a real-time run
+  CardKind card = CardKind::Stereo;
+  uint16_t card_port = 0x220;
+  uint8_t card_irq = 5;
+  uint8_t card_dma = 1;
+  bool ems = true;
+};
+
+const ProgramInfo& intro_program();
+
+// Reads the parsed options; on a bad value returns nothing and sets `error`.
+std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::string& error);
+
+// True when `render` names a video file (encoded by ffmpeg) rather than a directory.
+bool renders_video(const std::string& render);
+
+}  // namespace platform::host
