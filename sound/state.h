@@ -9,6 +9,10 @@
 
 namespace sound {
 
+// Where the two interrupt handlers sit in the sound system's segment (after the entry table).
+constexpr uint16_t TIMER_HANDLER_OFFSET = 0x160;
+constexpr uint16_t CARD_HANDLER_OFFSET = 0x164;
+
 enum PlayState : uint8_t { IDLE = 0, PRIMED = 1, PLAYING = 2, SONG_ENDED = 3, PAUSED = 4 };
 
 constexpr uint8_t MODE_EFFECTS_OFF = 1;
@@ -51,6 +55,7 @@ struct ChannelState {
   uint8_t parameter = 0;
   uint32_t sample_data = 0;   // linear address; 0 = no sample selected
   uint16_t sample_length = 0;
+  uint8_t sample_number = 0;  // the last sample slot a cell selected (1-31); 0 = none yet
   uint16_t period = 0;
   uint8_t finetune = 0;
   uint8_t volume = 0;
@@ -160,8 +165,8 @@ struct SoundState {
   EffectVoice voice_b{};
 
   // --- interrupts: each pair is exchanged with the live values by swap_interrupts
-  platform::FarPtr timer_vector{};      // offset of timer_handler; segment written by snd_init
-  platform::FarPtr card_vector{};       // offset of card_irq_handler; segment written by snd_init
+  platform::FarPtr timer_vector{TIMER_HANDLER_OFFSET, 0};  // segment written by snd_init
+  platform::FarPtr card_vector{CARD_HANDLER_OFFSET, 0};    // segment written by snd_init
   std::array<uint16_t, 2> rtc_setting{0x4006, 0x0106};
   std::array<uint16_t, 2> pit_divisor{1165, 0};
   uint8_t chain_countdown = CHAIN_PERIOD;
