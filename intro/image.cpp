@@ -7,7 +7,9 @@
 #include "assets/images.h"
 #include "assets/objects.h"
 #include "assets/palettes.h"
+#include "effects/state.h"
 #include "intro/intro_main.h"
+#include "intro/timeline.h"
 #include "sound/state.h"
 
 namespace intro {
@@ -48,6 +50,8 @@ platform::ProgramImage program_image() {
     std::memset(image_base, 0, image_paragraphs() * 16u);
     reset_state();
     sound::reset_state();
+    effects::reset_state();
+    reset_timeline_state();
     assets::reset_object_faces();
 
     auto segment_base = [&](uint16_t segment) {
