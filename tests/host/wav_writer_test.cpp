@@ -1,0 +1,77 @@
+#include "platform/host/wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using platform::host::WavWriter;
+
+std::vector<uint8_t> slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
+  return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+}
+uint16_t le16(const std::vector<uint8_t>& d, size_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
+
+struct WavCase {
+  uint32_t rate;
+  uint16_t channels;
+  size_t bytes;
+};
+
+class WavWriterTest : public testing::TestWithParam<WavCase> {};
+
+TEST_P(WavWriterTest, HeaderStatesFormatAndSizesPatchedOnClose) {
+  const WavCase c = GetParam();
+  const auto path = std::filesystem::temp_directory_path() / ("host_wav_" + std::to_string(c.bytes) + ".wav");
+  std::vector<uint8_t> pcm(c.bytes);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 7);
+  {
+    WavWriter w;
+    ASSERT_TRUE(w.open(path.string(), c.rate, c.channels));
+    // Written in two pieces: the sizes must add up.
+    ASSERT_TRUE(w.write(pcm.data(), pcm.size() / 3));
+    ASSERT_TRUE(w.write(pcm.data() + pcm.size() / 3, pcm.size() - pcm.size() / 3));
+    ASSERT_TRUE(w.close());
+  }
+  const std::vector<uint8_t> d = slurp(path);
+  const size_t padded = c.bytes + (c.bytes & 1);
+  ASSERT_EQ(d.size(), 44 + padded);
+  EXPECT_EQ(std::string(d.begin(), d.begin() + 4), "RIFF");
+  EXPECT_EQ(le32(d, 4), d.size() - 8);
+  EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(le32(d, 16), 16u);
+  EXPECT_EQ(le16(d, 20), 1);  // PCM
+  EXPECT_EQ(le16(d, 22), c.channels);
+  EXPECT_EQ(le32(d, 24), c.rate);
+  EXPECT_EQ(le32(d, 28), c.rate * c.channels);
+  EXPECT_EQ(le16(d, 32), c.channels);
+  EXPECT_EQ(le16(d, 34), 8);
+  EXPECT_EQ(std::string(d.begin() + 36, d.begin() + 40), "data");
+  EXPECT_EQ(le32(d, 40), c.bytes);
+  EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), d.begin() + 44));
+  if (c.bytes & 1) {
+    EXPECT_EQ(d.back(), 0);
+  }
+  std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WavWriterTest,
+                         testing::Values(WavCase{22050, 1, 1000}, WavCase{21739, 2, 4444},
+                                         WavCase{8000, 1, 333}, WavCase{44100, 2, 0}));
+
+TEST(WavWriter, FailsCleanlyWhereNoFileCanBeMade) {
+  WavWriter w;
+  EXPECT_FALSE(w.open("/nonexistent-directory/x.wav", 22050, 1));
+  EXPECT_FALSE(w.write(reinterpret_cast<const uint8_t*>("ab"), 2));
+}
+
+}  // namespace
