@@ -18,7 +18,6 @@ uint8_t high_byte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 }  // namespace
 
 Dma::Dma(Machine& machine) : machine_(machine) {
-  machine_.attach(this);
   machine_.map_ports(0x00, 0x10, this);
   for (uint16_t port : PAGE_PORTS) machine_.map_ports(port, 1, this);
 }

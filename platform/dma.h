@@ -7,8 +7,8 @@
 // 0, 1, 2 and 3. All channels start masked, as after power-on.
 //
 // The controller moves nothing by itself: a device that owns a channel (the sound card) asks for
-// its bytes one at a time with fetch(). The constructor attaches the controller to the machine and
-// maps its ports. Before any of its registers changes, the controller brings the card up to the
+// its bytes one at a time with fetch(). The constructor maps the controller's ports; the machine attaches
+// it to its clock. Before any of its registers changes, the controller brings the card up to the
 // current machine time, so that the card's lazily read bytes see the registers as they were when
 // each byte was due.
 #pragma once

@@ -27,7 +27,6 @@ Ems::Ems(Machine& machine, uint16_t pages)
       total_pages_(pages),
       store_(static_cast<size_t>(pages) * PAGE_BYTES, 0),
       page_used_(pages, false) {
-  machine_.attach(this);
   std::memcpy(machine_.at(DRIVER_SEGMENT, DEVICE_NAME_OFFSET), DEVICE_NAME, 8);
   const FarPtr entry{SERVICE_OFFSET, DRIVER_SEGMENT};
   machine_.place_routine(entry, [this](Regs& regs) { service(regs); });

@@ -13,7 +13,7 @@
 // page into a window first writes the window's bytes back to the page it showed, then copies the
 // new page in, so the program sees exactly the mapped page's bytes and its writes reach it.
 //
-// The constructor attaches the manager, points vector 67h at its service routine in the
+// The constructor points vector 67h at its service routine in the
 // manager's own segment (DRIVER_SEGMENT) and writes the device name "EMMXXXX0" at offset 0Ah of
 // that segment, where programs look for it.
 #pragma once

@@ -1,5 +1,7 @@
 #include "platform/sound_card.h"
 
+#include <algorithm>
+
 #include "platform/dma.h"
 
 namespace platform {
@@ -36,13 +38,14 @@ SoundCard::SoundCard(Machine& machine, const MachineConfig& config)
       has_mixer_(config.card == CardKind::Stereo) {
   mixer_[MIXER_MASTER] = 0x99;
   mixer_[MIXER_VOLUME_02] = 0x99;
-  machine_.attach(this);
   machine_.map_ports(base_, 16, this);
 }
 
 Time SoundCard::next_event() const {
-  if (!output_running_) return NEVER;
-  return next_byte_at_ + static_cast<Time>(bytes_left_ - 1) * byte_period();
+  Time next = NEVER;
+  if (answer_pending_) next = read_ready_at_;
+  if (output_running_) next = std::min(next, next_byte_at_ + static_cast<Time>(bytes_left_ - 1) * byte_period());
+  return next;
 }
 
 void SoundCard::fire_event() { sync(machine_.now()); }
@@ -54,6 +57,7 @@ bool SoundCard::audible() const {
 }
 
 void SoundCard::sync(Time now) {
+  if (answer_pending_ && now >= read_ready_at_) answer_pending_ = false;
   if (output_running_) {
     Dma& dma = machine_.dma();
     const Time period = byte_period();
@@ -83,7 +87,7 @@ void SoundCard::flush_audio() {
 
 bool SoundCard::pollable(uint16_t port) const {
   const uint16_t offset = static_cast<uint16_t>(port - base_);
-  return offset == DSP_STATUS || offset == DSP_READ;
+  return offset == DSP_STATUS;
 }
 
 uint8_t SoundCard::in(uint16_t port) {
@@ -140,6 +144,7 @@ void SoundCard::reset_dsp() {
   arguments_taken_ = 0;
   read_queue_.assign(1, RESET_ANSWER);
   read_ready_at_ = machine_.now() + RESET_ANSWER_DELAY;
+  answer_pending_ = true;
 }
 
 void SoundCard::offer_byte(uint8_t value) { read_queue_.push_back(value); }

@@ -25,7 +25,7 @@
 // Stereo (stereo card with mixer register 0Eh bit 1 set): the bytes alternate left, right; the
 // first byte of each output block is a left byte. The host's byte rate counts both sides.
 //
-// The constructor attaches the card to the machine and maps its 16 ports.
+// The constructor maps the card's 16 ports; the machine attaches it to its clock.
 #pragma once
 
 #include <array>
@@ -84,6 +84,7 @@ class SoundCard : public Device {
   bool reset_high_ = false;
   std::vector<uint8_t> read_queue_;
   Time read_ready_at_ = 0;        // queued bytes show only from this time on (reset answer)
+  bool answer_pending_ = false;   // the reset answer is still to appear: an event of its own
   uint8_t command_ = 0;           // command waiting for its argument bytes (0: none)
   uint8_t arguments_needed_ = 0;
   std::array<uint8_t, 2> arguments_{};
