@@ -1,0 +1,199 @@
+#include "tools/objects/lettering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "tools/objects/glyph_outline.h"
+
+namespace objects {
+namespace {
+
+// A screen pixel of the 320 x 200 mode is 1.2 times as high as it is wide on a 4:3 display.
+constexpr double PIXEL_HEIGHT = 1.2;
+
+struct Box {
+  double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
+  double z0 = std::numeric_limits<double>::max(), z1 = std::numeric_limits<double>::lowest();
+  void add(PointF p) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    z0 = std::min(z0, p.z);
+    z1 = std::max(z1, p.z);
+  }
+};
+
+// The leftmost (or rightmost) outline x in each horizontal band of a letter.
+std::vector<double> profile(const GlyphOutline& glyph, double band, double z_base, size_t bands, bool right) {
+  const double none = right ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
+  std::vector<double> edge(bands, none);
+  for (const auto& contour : glyph.contours) {
+    const auto& pts = contour.points;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const PointF a = pts[i], b = pts[(i + 1) % pts.size()];
+      const int steps = 1 + static_cast<int>(std::fabs(b.z - a.z) / band * 2);
+      for (int s = 0; s <= steps; ++s) {
+        const double t = static_cast<double>(s) / steps;
+        const double x = a.x + t * (b.x - a.x), z = a.z + t * (b.z - a.z);
+        const long k = std::lround((z - z_base) / band);
+        if (k < 0 || k >= static_cast<long>(bands)) continue;
+        double& e = edge[static_cast<size_t>(k)];
+        e = right ? std::max(e, x) : std::min(e, x);
+      }
+    }
+  }
+  return edge;
+}
+
+void move(GlyphOutline& glyph, double dx, double dz, double scale) {
+  for (auto& contour : glyph.contours)
+    for (auto& p : contour.points) p = {p.x * scale + dx, p.z * scale + dz};
+}
+
+std::vector<PointI> rounded(const std::vector<PointF>& ring) {
+  std::vector<PointI> out;
+  for (const PointF& p : ring)
+    out.push_back({static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.z))});
+  return out;
+}
+
+void check_simple(const std::vector<std::vector<PointI>>& rings, const std::string& name) {
+  struct Seg {
+    PointI a, b;
+    size_t ring, index;
+  };
+  std::vector<Seg> segs;
+  for (size_t r = 0; r < rings.size(); ++r)
+    for (size_t i = 0; i < rings[r].size(); ++i) {
+      const PointI a = rings[r][i], b = rings[r][(i + 1) % rings[r].size()];
+      if (a == b) throw std::runtime_error(name + ": two outline points round to one");
+      segs.push_back({a, b, r, i});
+    }
+  for (size_t i = 0; i < segs.size(); ++i)
+    for (size_t j = i + 1; j < segs.size(); ++j) {
+      const Seg& s = segs[i];
+      const Seg& t = segs[j];
+      if (s.ring == t.ring) {
+        const size_t n = rings[s.ring].size();
+        if ((s.index + 1) % n == t.index || (t.index + 1) % n == s.index) {
+          // Neighbours share one end; they must not fold back over each other.
+          const PointI shared = (s.index + 1) % n == t.index ? s.b : s.a;
+          const PointI p = shared == s.a ? s.b : s.a, q = shared == t.a ? t.b : t.a;
+          if (orient(p, shared, q) == 0 &&
+              (int64_t{p.x} - shared.x) * (q.x - shared.x) + (int64_t{p.z} - shared.z) * (q.z - shared.z) > 0)
+            throw std::runtime_error(name + ": an outline folds back on itself");
+          continue;
+        }
+      }
+      if (segments_touch(s.a, s.b, t.a, t.b)) throw std::runtime_error(name + ": outlines touch after rounding");
+    }
+}
+
+}  // namespace
+
+RegionMesh build_word(const WordSpec& spec, WordReport& report) {
+  const FontFile font(spec.font_path);
+  const double em = font.units_per_em();
+
+  // Set the letters side by side, each as near its left neighbour as the gap allows.
+  std::vector<OutlineContour> contours;
+  std::vector<GlyphOutline> placed;
+  for (const LetterSpec& letter : spec.letters) {
+    GlyphOutline glyph = font.glyph(letter.ch, spec.widen_x * em, spec.widen_z * em);
+    move(glyph, 0, letter.raise * em, letter.scale);
+    if (!placed.empty()) {
+      const double band = em / 256;
+      const double z_base = -em;
+      const size_t bands = 768;
+      const auto right = profile(placed.back(), band, z_base, bands, true);
+      const auto left = profile(glyph, band, z_base, bands, false);
+      double shift = std::numeric_limits<double>::lowest();
+      for (size_t k = 0; k < bands; ++k)
+        if (right[k] > std::numeric_limits<double>::lowest() && left[k] < std::numeric_limits<double>::max())
+          shift = std::max(shift, right[k] - left[k]);
+      if (shift == std::numeric_limits<double>::lowest()) throw std::runtime_error(spec.name + ": letters side by side share no height");
+      move(glyph, shift + (spec.gap + letter.extra_space) * em, 0, 1.0);
+    }
+    placed.push_back(glyph);
+  }
+  Box box;
+  for (const auto& glyph : placed)
+    for (const auto& contour : glyph.contours) {
+      for (const PointF& p : contour.points) box.add(p);
+      contours.push_back(contour);
+    }
+  const double natural_x0 = box.x0, natural_x1 = box.x1, natural_z0 = box.z0, natural_z1 = box.z1;
+
+  // Stretch to the object's ranges.
+  const double sx = (spec.x_max - spec.x_min) / (natural_x1 - natural_x0);
+  const double sz = (spec.z_max - spec.z_min) / (natural_z1 - natural_z0);
+  report.height_stretch = sz * PIXEL_HEIGHT / sx;
+  for (auto& contour : contours)
+    for (auto& p : contour.points) p = {spec.x_min + (p.x - natural_x0) * sx, spec.z_min + (p.z - natural_z0) * sz};
+
+  // Which contours are holes: those inside an odd number of others.
+  std::vector<std::vector<PointI>> coarse;
+  for (const auto& contour : contours) coarse.push_back(rounded(contour.points));
+  std::vector<bool> hole(contours.size(), false);
+  for (size_t i = 0; i < contours.size(); ++i) {
+    int depth = 0;
+    for (size_t j = 0; j < contours.size(); ++j)
+      if (j != i && ring_contains(coarse[j], contours[i].points[0])) ++depth;
+    hole[i] = depth % 2 == 1;
+  }
+  report.outer_contours = static_cast<int>(std::count(hole.begin(), hole.end(), false));
+  report.holes = static_cast<int>(contours.size()) - report.outer_contours;
+  report.interior_points = 2 * (report.outer_contours - report.holes) - (spec.vertices - spec.faces);
+  if (report.interior_points < 0) throw std::runtime_error(spec.name + ": too few contours for the counts");
+
+  // Outline points, then an exact fit of their box to the ranges.
+  auto rings_f = resample(contours, spec.vertices - report.interior_points, spec.sampling);
+  Box sampled;
+  for (const auto& ring : rings_f)
+    for (const PointF& p : ring) sampled.add(p);
+  for (auto& ring : rings_f)
+    for (auto& p : ring)
+      p = {spec.x_min + (p.x - sampled.x0) * (spec.x_max - spec.x_min) / (sampled.x1 - sampled.x0),
+           spec.z_min + (p.z - sampled.z0) * (spec.z_max - spec.z_min) / (sampled.z1 - sampled.z0)};
+  std::vector<std::vector<PointI>> rings;
+  for (const auto& ring : rings_f) rings.push_back(rounded(ring));
+  check_simple(rings, spec.name);
+
+  // Outer rings counter-clockwise, holes clockwise; one region per outer ring.
+  RegionMesh mesh;
+  std::vector<std::vector<int>> index_rings;
+  for (size_t r = 0; r < rings.size(); ++r) {
+    auto ring = rings[r];
+    const bool ccw = ring_area2(ring) > 0;
+    if (ccw == hole[r]) std::reverse(ring.begin(), ring.end());
+    std::vector<int> indices;
+    for (const PointI& p : ring) {
+      indices.push_back(static_cast<int>(mesh.points.size()));
+      mesh.points.push_back(p);
+    }
+    index_rings.push_back(std::move(indices));
+  }
+  for (size_t r = 0; r < rings.size(); ++r) {
+    if (hole[r]) continue;
+    std::vector<std::vector<int>> holes;
+    for (size_t h = 0; h < rings.size(); ++h)
+      if (hole[h] && ring_contains(rings[r], PointF{static_cast<double>(rings[h][0].x), static_cast<double>(rings[h][0].z)}))
+        holes.push_back(index_rings[h]);
+    triangulate_region(mesh, index_rings[r], holes);
+  }
+  make_delaunay(mesh);
+  add_interior_points(mesh, report.interior_points);
+
+  if (static_cast<int>(mesh.points.size()) != spec.vertices || static_cast<int>(mesh.triangles.size()) != spec.faces)
+    throw std::runtime_error(spec.name + ": the counts came out wrong");
+  report.worst_quality = 1;
+  for (const Triangle& t : mesh.triangles) {
+    const double q = triangle_quality(mesh, t);
+    report.worst_quality = std::min(report.worst_quality, q);
+    if (q < 0.1) ++report.slivers;
+  }
+  return mesh;
+}
+
+}  // namespace objects

@@ -1,0 +1,44 @@
+// A flat word: letters from a font set side by side, scaled to fill the object's exact x and z
+// ranges, outlined with an exact number of integer points and triangulated, with the interior
+// points that bring the face count to its stated value.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/objects/resample.h"
+#include "tools/objects/triangulate.h"
+
+namespace objects {
+
+struct LetterSpec {
+  char ch = ' ';
+  double scale = 1.0;         // size relative to the word's other letters
+  double raise = 0.0;         // lift above the baseline, in ems
+  double extra_space = 0.0;   // space before this letter beyond the word's gap, in ems
+};
+
+struct WordSpec {
+  std::string name;
+  std::string font_path;
+  std::vector<LetterSpec> letters;
+  double gap = 0.06;      // nearest horizontal approach of neighbouring letters, in ems
+  double widen_x = 0.0;   // thickening of vertical strokes, in ems (negative thins)
+  double widen_z = 0.0;   // thickening of horizontal strokes, in ems (negative thins)
+  int x_min = 0, x_max = 0, z_min = 0, z_max = 0;
+  int vertices = 0, faces = 0;
+  ResampleSettings sampling;
+};
+
+struct WordReport {
+  int outer_contours = 0;
+  int holes = 0;
+  int interior_points = 0;
+  double height_stretch = 0;  // how much taller than the font's own proportions, on a 4:3 screen
+  double worst_quality = 0;
+  int slivers = 0;            // triangles of quality below 0.1
+};
+
+RegionMesh build_word(const WordSpec& spec, WordReport& report);
+
+}  // namespace objects
