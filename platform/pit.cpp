@@ -1,4 +1,122 @@
 #include "platform/pit.h"
+
+#include "platform/bios.h"
+
 namespace platform {
-Pit::Pit(Machine& machine) { (void)machine; }
+
+namespace {
+constexpr uint16_t CHANNEL0_PORT = 0x40;
+constexpr uint16_t CONTROL_PORT = 0x43;
+
+// Input clocks that have passed `elapsed` picoseconds after a start (truncated: a clock edge
+// counts once it has happened).
+uint64_t clocks_in(Time elapsed) {
+  return static_cast<uint64_t>((static_cast<WideTime>(elapsed) * PIT_INPUT_HZ) / PS_PER_SECOND);
+}
+}  // namespace
+
+Pit::Pit(Machine& machine) : machine_(machine) {
+  machine_.map_ports(CHANNEL0_PORT, 4, this);
+  machine_.attach(this);
+  start_counting();  // the BIOS leaves channel 0 running at 18.2 Hz
+
+  machine_.set_vector(0x08, machine_.register_routine([&m = machine_](Regs&) {
+    const uint32_t ticks_at = linear(BDA_SEGMENT, BDA_TIMER_TICKS);
+    uint32_t ticks = m.read16(ticks_at) | (uint32_t{m.read16(ticks_at + 2)} << 16);
+    if (++ticks >= BIOS_TICKS_PER_DAY) {
+      ticks = 0;
+      m.write8(linear(BDA_SEGMENT, BDA_TIMER_ROLLOVER), 1);
+    }
+    m.write16(ticks_at, static_cast<uint16_t>(ticks));
+    m.write16(ticks_at + 2, static_cast<uint16_t>(ticks >> 16));
+    Regs hook;
+    m.int86(0x1C, hook);
+    m.out8(0x20, 0x20);
+  }));
+}
+
+void Pit::start_counting() {
+  started_ = machine_.now();
+  interrupts_ = 0;
+  schedule_next();
+}
+
+void Pit::schedule_next() {
+  next_interrupt_ = started_ + tick_time((interrupts_ + 1) * divisor_, PIT_INPUT_HZ);
+}
+
+void Pit::fire_event() {
+  ++interrupts_;
+  schedule_next();
+  machine_.raise_irq(0);
+}
+
+uint16_t Pit::counter_at(Time t) const {
+  if (next_interrupt_ == NEVER) return static_cast<uint16_t>(divisor_);  // waiting for a divisor
+  const uint64_t clocks = clocks_in(t - started_);
+  if (mode_ == 3) {
+    // Counts by two from the (even) reload value, reloading every half period.
+    const uint32_t start = divisor_ & ~1u;
+    const uint32_t half = start / 2;
+    return static_cast<uint16_t>(start - 2 * static_cast<uint32_t>(clocks % half));
+  }
+  return static_cast<uint16_t>(divisor_ - static_cast<uint32_t>(clocks % divisor_));
+}
+
+uint8_t Pit::in(uint16_t port) {
+  if (port != CHANNEL0_PORT) return 0xFF;
+  const uint16_t value = latched_ ? latch_ : counter_at(machine_.now());
+  uint8_t result = 0;
+  switch (access_) {
+    case Access::Low: result = static_cast<uint8_t>(value); break;
+    case Access::High: result = static_cast<uint8_t>(value >> 8); break;
+    default:
+      result = read_high_next_ ? static_cast<uint8_t>(value >> 8) : static_cast<uint8_t>(value);
+      if (read_high_next_) latched_ = false;
+      read_high_next_ = !read_high_next_;
+      return result;
+  }
+  latched_ = false;
+  return result;
+}
+
+void Pit::out(uint16_t port, uint8_t value) {
+  if (port == CONTROL_PORT) {
+    if ((value >> 6) != 0) return;  // channels 1 and 2 (and the read-back command)
+    const auto access = static_cast<Access>((value >> 4) & 3);
+    if (access == Access::Latch) {
+      if (!latched_) {
+        latch_ = counter_at(machine_.now());
+        latched_ = true;
+      }
+      return;
+    }
+    access_ = access;
+    mode_ = static_cast<uint8_t>((value >> 1) & 7);
+    if (mode_ >= 6) mode_ = static_cast<uint8_t>(mode_ - 4);  // 6 and 7 are aliases of 2 and 3
+    write_high_next_ = false;
+    read_high_next_ = false;
+    latched_ = false;
+    next_interrupt_ = NEVER;  // stopped until the divisor is written
+    return;
+  }
+  if (port != CHANNEL0_PORT) return;
+  uint16_t count = 0;
+  switch (access_) {
+    case Access::Low: count = value; break;
+    case Access::High: count = static_cast<uint16_t>(value << 8); break;
+    default:
+      if (!write_high_next_) {
+        pending_low_ = value;
+        write_high_next_ = true;
+        return;
+      }
+      write_high_next_ = false;
+      count = static_cast<uint16_t>(pending_low_ | (value << 8));
+  }
+  divisor_ = count == 0 ? 65536u : count;
+  if (divisor_ < 2) divisor_ = 2;  // a divisor of 1 is illegal in both periodic modes
+  start_counting();
+}
+
 }  // namespace platform
