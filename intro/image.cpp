@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "advert/advert_scene.h"
+#include "advert/advert_state.h"
+#include "assets/advert.h"
 #include "assets/end_screen.h"
 #include "assets/images.h"
 #include "assets/objects.h"
@@ -49,6 +52,7 @@ platform::ProgramImage program_image() {
     the_image = layout(static_cast<uint16_t>(image_segment - 0x10));
     std::memset(image_base, 0, image_paragraphs() * 16u);
     reset_state();
+    advert::reset_state();
     sound::reset_state();
     effects::reset_state();
     reset_timeline_state();
@@ -65,10 +69,12 @@ platform::ProgramImage program_image() {
     put(data, PALETTE_CUBE_OFFSET, assets::PALETTE_CUBE.data(), 768);
     put(data, PALETTE_FIRE_OFFSET, assets::PALETTE_FIRE.data(), 768);
     put(data, PALETTE_PORTRAIT_OFFSET, assets::PALETTE_PORTRAIT.data(), 768);
+    put(data, ADVERT_PALETTE_OFFSET, assets::ADVERT_PALETTE.data(), 768);
     put(data, END_SCREEN_OFFSET, assets::END_SCREEN.data(), assets::END_SCREEN.size());
     // The Texture starts as the stored logo; the FrameBuffer and its tail start at zero.
     std::memcpy(segment_base(the_image.texture_segment), assets::TEXTURE_LOGO.data(),
                 assets::TEXTURE_LOGO.size());
+    advert::bind(the_image.advert_segment, the_image.advert_palette());
     sound::install(the_image.sound_segment);
   };
   return program;

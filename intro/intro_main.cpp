@@ -67,7 +67,10 @@ void start_up(const platform::Regs& entry) {
 }
 
 void shut_down() {
-  advert::run_advert_scene(image().sound_segment);
+  platform::Regs advert_entry;
+  advert_entry.cx = image().sound_segment;
+  advert_entry.ds = advert_entry.es = advert_entry.fs = advert_entry.gs = image().data_segment;
+  advert::run_advert_scene(advert_entry);
   call_entry(sound::SND_STOP);
   call_entry(sound::SND_RELEASE);
 
