@@ -1,0 +1,111 @@
+// Per-frame cost of the effects' hot loops, on plain buffers.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "assets/images.h"
+#include "assets/objects.h"
+#include "assets/texts.h"
+#include "effects/effects.h"
+
+namespace {
+
+struct Buffers {
+  std::vector<uint8_t> frame = std::vector<uint8_t>(65536, 0);
+  std::vector<uint8_t> screen = std::vector<uint8_t>(65536, 0);
+  std::vector<uint8_t> texture = std::vector<uint8_t>(assets::TEXTURE_LOGO.begin(),
+                                                      assets::TEXTURE_LOGO.end());
+  Buffers() {
+    effects::reset_state();
+    effects::bind(frame.data(), screen.data(), texture.data());
+    for (int i = 0; i < 64000; ++i) frame[i] = static_cast<uint8_t>(i * 7);
+  }
+};
+
+void BM_draw_roto_full(benchmark::State& bench) {
+  Buffers b;
+  effects::RotoState& r = effects::state().roto;
+  r.centre = 0x7800;
+  r.zoom = 220;
+  r.shear = 40;
+  for (auto _ : bench) {
+    effects::draw_roto_full();
+    r.angle = static_cast<int16_t>(r.angle + 2);
+    benchmark::DoNotOptimize(b.screen.data());
+  }
+}
+BENCHMARK(BM_draw_roto_full);
+
+void BM_roto_window_frame(benchmark::State& bench) {
+  Buffers b;
+  effects::RotoState& r = effects::state().roto;
+  r.centre = 0x7D00;
+  r.zoom = 200;
+  for (auto _ : bench) {
+    effects::roto_window_frame();
+    r.angle = static_cast<int16_t>(r.angle + 8);
+    benchmark::DoNotOptimize(b.screen.data());
+  }
+}
+BENCHMARK(BM_roto_window_frame);
+
+void BM_fire_step(benchmark::State& bench) {
+  Buffers b;
+  for (auto _ : bench) {
+    effects::fire_step();
+    benchmark::DoNotOptimize(b.frame.data());
+  }
+}
+BENCHMARK(BM_fire_step);
+
+// One object frame as the scenes draw it: load, two turns, projection, sort and fill.
+void object_frame(benchmark::State& bench, assets::VectorObject& object, int16_t scale,
+                  int16_t centre_x, int16_t distance) {
+  Buffers b;
+  assets::reset_object_faces();
+  effects::state().shade_mode = 1;
+  effects::set_object(object, scale, centre_x, 100, distance);
+  int16_t angle = 256;
+  for (auto _ : bench) {
+    effects::load_object();
+    effects::rotate_z(angle);
+    effects::rotate_x(angle);
+    effects::project_vertices();
+    effects::draw_object();
+    angle = static_cast<int16_t>((angle + 18) & 511);
+    benchmark::DoNotOptimize(b.frame.data());
+  }
+}
+
+void BM_draw_object_word_3(benchmark::State& bench) {
+  object_frame(bench, assets::WORD_OBJECT_3, 240, 140, 300);
+}
+BENCHMARK(BM_draw_object_word_3);
+
+void BM_draw_object_solid(benchmark::State& bench) {
+  object_frame(bench, assets::SOLID_OBJECT, 200, 280, 500);
+}
+BENCHMARK(BM_draw_object_solid);
+
+void BM_present_frame(benchmark::State& bench) {
+  Buffers b;
+  for (auto _ : bench) {
+    effects::present_frame();
+    benchmark::DoNotOptimize(b.screen.data());
+  }
+}
+BENCHMARK(BM_present_frame);
+
+void BM_write_text_jitter(benchmark::State& bench) {
+  Buffers b;
+  for (auto _ : bench) {
+    effects::state().cursor = {0, 0};
+    effects::write_text_jitter(assets::DEDICATION_TEXT);
+    benchmark::DoNotOptimize(b.frame.data());
+  }
+}
+BENCHMARK(BM_write_text_jitter);
+
+}  // namespace
+
+BENCHMARK_MAIN();
