@@ -44,7 +44,7 @@ bool extends_ninth_column(uint8_t code) { return code >= 0xC0 && code <= 0xDF; }
 
 void render_text(const VideoFrame& frame, RgbImage& out) {
   Colour colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = dac_colour(frame.dac, TEXT_COLOUR_TO_DAC[i]);
+  for (int i = 0; i < 16; ++i) colours[i] = dac_colour(frame.dac, static_cast<uint8_t>(i));
   const bool blink_on = attribute_blink_on(frame.number);
   for (int row = 0; row < TEXT_ROWS; ++row) {
     for (int column = 0; column < TEXT_COLUMNS; ++column) {

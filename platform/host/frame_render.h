@@ -26,10 +26,8 @@ constexpr uint64_t ATTRIBUTE_BLINK_FRAMES = 32;  // 16 frames on, 16 off
 constexpr uint64_t CURSOR_BLINK_FRAMES = 16;     // 8 frames shown, 8 hidden
 constexpr int CURSOR_FIRST_LINE = 13, CURSOR_LAST_LINE = 14;
 
-// The sixteen text colours go through the attribute controller's palette registers, whose
-// mode 3 values point into the DAC's EGA-compatible entries.
-constexpr uint8_t TEXT_COLOUR_TO_DAC[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                            0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+// Text colours reach the DAC through the attribute controller's palette registers, which this
+// VGA keeps at their power-on identity: text colour c shows DAC entry c.
 
 // A 6-bit DAC component on an 8-bit display: v * 255 / 63, rounded to nearest.
 constexpr uint8_t dac_to_8bit(uint8_t v) {

@@ -92,8 +92,24 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
   return o;
 }
 
+MachineConfig machine_config(const IntroOptions& options, char** environment,
+                             const std::string& executable_directory) {
+  MachineConfig config;
+  config.card = options.card;
+  config.card_port = options.card_port;
+  config.card_irq = options.card_irq;
+  config.card_dma = options.card_dma;
+  config.ems = options.ems;
+  config.pace_fps = options.fps;
+  for (char** e = environment; e && *e; ++e) config.environment.emplace_back(*e);
+  config.current_directory = ".";
+  if (!executable_directory.empty()) config.data_directories.push_back(executable_directory);
+  config.data_directories.emplace_back(KALVOR_DATA_DIR);
+  return config;
+}
+
 bool renders_video(const std::string& render) {
-  static constexpr std::array<const char*, 5> VIDEO_EXTENSIONS = {".mp4", ".mkv", ".webm", ".mov", ".avi"};
+  static constexpr std::array<const char*, 3> VIDEO_EXTENSIONS = {".mp4", ".mkv", ".mov"};
   std::string lower = render;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), [&](const char* ext) {

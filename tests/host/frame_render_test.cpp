@@ -73,10 +73,11 @@ TEST(FrameRender, GraphicsPicturePassesThroughTheDacInsideItsBorder) {
   EXPECT_EQ(frame_width(0x03) * 3 * 20, frame_height(0x03) * 27 * 4);
 }
 
-// Text colours in mode 3: colour c shows DAC entry TEXT_COLOUR_TO_DAC[c].
+// Text colours in mode 3: colour c shows DAC entry c; entries above 15 must not matter.
 Screen text_screen() {
   Screen s;
-  for (int c = 0; c < 16; ++c) s.colour(TEXT_COLOUR_TO_DAC[c], static_cast<uint8_t>(c * 4), 0, static_cast<uint8_t>(63 - c * 4));
+  for (int c = 16; c < 256; ++c) s.colour(c, 63, 63, 63);
+  for (int c = 0; c < 16; ++c) s.colour(c, static_cast<uint8_t>(c * 4), 0, static_cast<uint8_t>(63 - c * 4));
   return s;
 }
 Rgb text_colour(int c) { return {dac_to_8bit(static_cast<uint8_t>(c * 4)), 0, dac_to_8bit(static_cast<uint8_t>(63 - c * 4))}; }

@@ -1,0 +1,129 @@
+// intro: the presentation on its virtual PC, shown in a window with sound, run headless, or
+// exported offline. Host options only; the program itself takes no command line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "intro/image.h"
+#include "platform/bios.h"
+#include "platform/host/ansi_screen.h"
+#include "platform/host/intro_options.h"
+#include "platform/host/offline_host.h"
+#include "platform/host/realtime_host.h"
+#include "platform/vga.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace platform::host;
+namespace fs = std::filesystem;
+
+constexpr const char* MODULE_NAME = "KALVOR.MOD";
+// DOS leaves the last screen on the display after the program ends; an export keeps showing
+// it for a moment, so the end screen is in the frames and not only in textpage.bin.
+constexpr platform::Time END_SCREEN_HOLD = 3 * platform::PS_PER_SECOND;
+
+std::string executable_directory() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+void print_audio_stats(const AudioStats& s) {
+  if (!s.played) {
+    std::fprintf(stderr, "intro: audio: no device played\n");
+    return;
+  }
+  std::fprintf(stderr,
+               "intro: audio: %u Hz, %d channel(s); queue target %.0f ms, at most %.0f ms; seen %.1f-%.1f ms; "
+               "clock rate %.4f-%.4f; underruns %llu; dropped bytes %llu\n",
+               s.sample_rate, s.channels, s.target_ms, s.capacity_ms, s.lowest_ms, s.highest_ms,
+               s.lowest_rate, s.highest_rate, static_cast<unsigned long long>(s.underruns),
+               static_cast<unsigned long long>(s.dropped_bytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ProgramInfo& program = intro_program();
+  int exit_code = 0;
+  const std::optional<ParsedOptions> parsed = parse_command_line(argc, argv, program, exit_code);
+  if (!parsed) return exit_code;
+  std::string error;
+  const std::optional<IntroOptions> options = intro_options(*parsed, error);
+  if (!options) return usage_error(program, error);
+
+  const platform::MachineConfig config = machine_config(*options, environ, executable_directory());
+  std::unique_ptr<RealtimeHost> realtime;
+  std::unique_ptr<OfflineHost> offline;
+  std::string render = options->render;
+  if (render.empty()) {
+    realtime = std::make_unique<RealtimeHost>(
+        RealtimeSettings{!options->headless, !options->no_audio, options->scale, options->fullscreen});
+    if (!realtime->open(error)) {
+      render = find_program("ffmpeg").empty() ? "kalvor-render" : "kalvor.mp4";
+      std::error_code ec;
+      std::fprintf(stderr, "intro: no display could be opened (%s); rendering offline to %s instead\n",
+                   error.c_str(), fs::absolute(render, ec).string().c_str());
+      realtime.reset();
+    }
+  }
+  if (!realtime) {
+    offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale, true});
+    if (!offline->open(error)) {
+      std::fprintf(stderr, "intro: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  platform::Host& host = realtime ? static_cast<platform::Host&>(*realtime) : *offline;
+
+  platform::Machine machine(config, &host);
+  int code = 0;
+  bool stalled = false;
+  try {
+    code = intro::run(machine);
+  } catch (const platform::MachineStalled&) {
+    stalled = true;
+  }
+  const bool timed_out = realtime ? realtime->music_timed_out() : offline->music_timed_out();
+  const bool closed = realtime && realtime->window_closed();
+  const bool ended_normally = !stalled && !timed_out && !closed && !(offline && offline->failed());
+  const uint8_t* text_page = machine.at(platform::TEXT_SEGMENT, 0);
+
+  if (offline) {
+    if (ended_normally) machine.advance(END_SCREEN_HOLD);
+    if (!offline->finish(text_page, error)) {
+      std::fprintf(stderr, "intro: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (realtime && options->audio_stats) print_audio_stats(realtime->audio_stats());
+  realtime.reset();  // the window goes before the terminal shows the end screen
+
+  if (stalled) {
+    std::fprintf(stderr, "intro: the program waits for something that can never come (no device event is left); run ended\n");
+    return 1;
+  }
+  if (timed_out) {
+    std::fprintf(stderr, "intro: %s\n", silent_run_message(config, MODULE_NAME).c_str());
+    return 1;
+  }
+  if (closed) return 0;
+
+  const bool text_mode = machine.read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;
+  if (text_mode && (isatty(STDOUT_FILENO) || options->end_screen)) {
+    const std::string screen = ansi_screen(text_page, end_screen_rows(machine.vga().cursor_row()));
+    std::fwrite(screen.data(), 1, screen.size(), stdout);
+  }
+  if (offline) {
+    std::error_code ec;
+    std::fprintf(stderr, "intro: rendered %llu frames to %s\n", static_cast<unsigned long long>(offline->frames()),
+                 fs::absolute(render, ec).string().c_str());
+  }
+  return code;
+}

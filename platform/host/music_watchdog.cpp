@@ -1,0 +1,33 @@
+#include "platform/host/music_watchdog.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace platform::host {
+
+std::vector<std::string> module_search_path(const MachineConfig& config) {
+  std::vector<std::string> dirs{config.current_directory};
+  dirs.insert(dirs.end(), config.data_directories.begin(), config.data_directories.end());
+  return dirs;
+}
+
+std::string silent_run_message(const MachineConfig& config, const std::string& module_name) {
+  if (config.card == CardKind::None) {
+    return "no sound card answered (--card none), so the music never started; run ended";
+  }
+  std::string places;
+  std::string found;
+  for (const std::string& dir : module_search_path(config)) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::path(dir) / module_name;
+    if (found.empty() && std::filesystem::is_regular_file(p, ec)) found = p.string();
+    places += (places.empty() ? "" : ", ") + std::filesystem::absolute(dir, ec).lexically_normal().string();
+  }
+  if (found.empty()) {
+    return module_name + " was not found (looked in " + places + "), so the music never started; run ended";
+  }
+  return "the card played nothing within 5 s (" + module_name + " is at " + found +
+         "; is the card where the program looks for it?); run ended";
+}
+
+}  // namespace platform::host

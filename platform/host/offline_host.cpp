@@ -1,0 +1,212 @@
+#include "platform/host/offline_host.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <system_error>
+
+#include "platform/host/intro_options.h"
+#include "platform/host/png_writer.h"
+#include "platform/vga.h"
+
+namespace platform::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double EXPECTED_RUN_SECONDS = 180;  // about three minutes of presentation
+constexpr int FRAME_PNG_COMPRESSION = 1;      // thousands of frames: speed over size
+constexpr uint8_t SILENCE = 0x80;
+
+std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool run_quietly(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string frame_name(uint64_t n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06" PRIu64 ".png", n);
+  return name;
+}
+
+}  // namespace
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = dirs.substr(start, end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+OfflineHost::OfflineHost(OfflineSettings settings)
+    : settings_(std::move(settings)), video_file_(renders_video(settings_.target)) {}
+
+OfflineHost::~OfflineHost() {
+  if (encoder_) pclose(encoder_);
+  if (markers_) std::fclose(markers_);
+}
+
+bool OfflineHost::open(std::string& error) {
+  std::error_code ec;
+  if (video_file_) {
+    const std::string ffmpeg = find_program("ffmpeg");
+    if (ffmpeg.empty()) {
+      error = "cannot render to " + settings_.target +
+              ": the ffmpeg program is not installed (install ffmpeg, or render to a directory)";
+      return false;
+    }
+    const fs::path target = fs::absolute(settings_.target, ec);
+    fs::create_directories(target.parent_path(), ec);
+    video_temp_path_ = target.string() + ".video.mkv";
+    audio_path_ = target.string() + ".audio.wav";
+    const std::string command =
+        shell_quote(ffmpeg) + " -hide_banner -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size " +
+        std::to_string(display_width(settings_.scale)) + "x" + std::to_string(display_height(settings_.scale)) +
+        // The retrace rate exactly: the dot clock over the dots of one frame.
+        " -framerate " + std::to_string(VGA_DOT_CLOCK_HZ) + "/" + std::to_string(VGA_DOTS_PER_LINE * VGA_LINES_PER_FRAME) +
+        " -i - -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p " + shell_quote(video_temp_path_);
+    std::signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write, not a kill
+    encoder_ = popen(command.c_str(), "w");
+    if (!encoder_) {
+      error = "cannot start ffmpeg";
+      return false;
+    }
+  } else {
+    const fs::path dir = settings_.target;
+    frames_dir_ = (dir / "frames").string();
+    fs::create_directories(frames_dir_, ec);
+    if (ec) {
+      error = "cannot make " + frames_dir_ + ": " + ec.message();
+      return false;
+    }
+    // Frames of an earlier, longer run would otherwise look like part of this one.
+    static const std::regex FRAME_FILE("[0-9]{6}\\.png");
+    for (const fs::directory_entry& e : fs::directory_iterator(frames_dir_, ec)) {
+      if (std::regex_match(e.path().filename().string(), FRAME_FILE)) fs::remove(e.path(), ec);
+    }
+    audio_path_ = (dir / "audio.wav").string();
+    fs::remove(audio_path_, ec);
+    const std::string markers_path = (dir / "markers.tsv").string();
+    markers_ = std::fopen(markers_path.c_str(), "w");
+    if (!markers_) {
+      error = "cannot write " + markers_path;
+      return false;
+    }
+    std::fputs("frame\ttime\tlabel\n", markers_);
+  }
+  if (settings_.progress) progress_ = std::make_unique<Progress>("intro: rendering", EXPECTED_RUN_SECONDS);
+  return true;
+}
+
+void OfflineHost::fail(const std::string& message) {
+  if (error_.empty()) error_ = message;
+}
+
+void OfflineHost::write_frame(const VideoFrame& frame) {
+  render_frame(frame, frame_);
+  if (video_file_) {
+    scale_sharp(frame_, display_width(settings_.scale), display_height(settings_.scale), scaled_);
+    if (std::fwrite(scaled_.rgb.data(), 1, scaled_.rgb.size(), encoder_) != scaled_.rgb.size()) {
+      fail("ffmpeg stopped taking frames (see its message above)");
+    }
+  } else {
+    const std::string path = frames_dir_ + "/" + frame_name(frame.number);
+    if (!write_png(path, frame_, FRAME_PNG_COMPRESSION)) fail("cannot write " + path);
+  }
+}
+
+void OfflineHost::video_frame(const VideoFrame& frame) {
+  last_frame_time_ = frame.time;
+  if (failed()) return;
+  write_frame(frame);
+  ++frames_;
+  if (progress_) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%.1f s, frame %" PRIu64, static_cast<double>(frame.time) / PS_PER_SECOND, frame.number);
+    progress_->update(static_cast<double>(frame.time) / PS_PER_SECOND, detail);
+  }
+}
+
+void OfflineHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
+  watchdog_.heard();
+  if (failed()) return;
+  if (!wav_.is_open()) {
+    byte_rate_ = byte_rate;
+    stereo_ = stereo;
+    const uint16_t channels = stereo ? 2 : 1;
+    if (!wav_.open(audio_path_, byte_rate / channels, channels)) {
+      fail("cannot write " + audio_path_);
+      return;
+    }
+    // The bytes just played end now: what lies before their first one is silence.
+    const Time now = has_machine() ? machine().now() : last_frame_time_;
+    const uint64_t played_until = now / PS_PER_SECOND * byte_rate + now % PS_PER_SECOND * byte_rate / PS_PER_SECOND;
+    uint64_t lead = played_until > count ? played_until - count : 0;
+    lead -= lead % channels;
+    const std::vector<uint8_t> silence(lead, SILENCE);
+    wav_.write(silence.data(), silence.size());
+  } else if ((byte_rate != byte_rate_ || stereo != stereo_) && !format_warned_) {
+    std::fprintf(stderr, "\nintro: the card changed its rate or channels mid-run; audio keeps the first format\n");
+    format_warned_ = true;
+  }
+  if (!wav_.write(bytes, count)) fail("cannot write " + audio_path_);
+}
+
+void OfflineHost::marker(Time time, uint64_t frame, std::string_view label) {
+  if (!markers_) return;
+  std::fprintf(markers_, "%" PRIu64 "\t%.6f\t%.*s\n", frame, static_cast<double>(time) / PS_PER_SECOND,
+               static_cast<int>(label.size()), label.data());
+}
+
+bool OfflineHost::keep_running() { return !failed() && !watchdog_.expired(last_frame_time_); }
+
+bool OfflineHost::finish(const uint8_t* text_page, std::string& error) {
+  if (progress_) progress_->finish();
+  const bool had_audio = wav_.is_open();
+  if (had_audio && !wav_.close()) fail("cannot write " + audio_path_);
+  if (video_file_) {
+    const int status = encoder_ ? pclose(encoder_) : -1;
+    encoder_ = nullptr;
+    if (!(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)) fail("ffmpeg failed to encode the frames");
+    if (!failed()) {
+      std::string command = shell_quote(find_program("ffmpeg")) + " -hide_banner -loglevel error -y -i " + shell_quote(video_temp_path_);
+      if (had_audio) command += " -i " + shell_quote(audio_path_) + " -map 0:v -map 1:a -c:a aac -b:a 192k";
+      command += " -c:v copy -movflags +faststart " + shell_quote(settings_.target);
+      if (!run_quietly(command)) fail("ffmpeg failed to put the video and the sound together");
+    }
+    std::error_code ec;
+    fs::remove(video_temp_path_, ec);
+    fs::remove(audio_path_, ec);
+  } else {
+    if (markers_ && std::fclose(markers_) != 0) fail("cannot write markers.tsv");
+    markers_ = nullptr;
+    const std::string page_path = (fs::path(settings_.target) / "textpage.bin").string();
+    std::ofstream page(page_path, std::ios::binary);
+    page.write(reinterpret_cast<const char*>(text_page), TEXT_PAGE_BYTES);
+    if (!page.good()) fail("cannot write " + page_path);
+  }
+  error = error_;
+  return !failed();
+}
+
+}  // namespace platform::host

@@ -1,0 +1,84 @@
+// The host for offline export: the machine runs on its own clock as fast as it can compute,
+// and every retrace and every byte the card plays is kept.
+//
+// To a directory DIR:
+//   DIR/frames/NNNNNN.png  every displayed frame, named by its retrace number, in the mode's
+//                          own pixels with the border (mode 13h 336x210, text 756x420; either
+//                          is 4:3 when stretched to 4:3)
+//   DIR/audio.wav          the card's bytes at its rate, 8-bit unsigned; it starts at machine
+//                          time 0 with silence (80h) up to the card's first byte, so sample n
+//                          plays at n / rate seconds on the same clock as the frames
+//   DIR/markers.tsv        frame, machine time in seconds, label: one line per program marker
+//   DIR/textpage.bin       the 4,000 bytes of the text page when the program has ended
+// To a video file (.mp4, .mkv, .mov): the frames scaled to 4:3 and the same sound, encoded by
+// the ffmpeg program (H.264 and AAC).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/host/frame_render.h"
+#include "platform/host/music_watchdog.h"
+#include "platform/host/progress.h"
+#include "platform/host/wav_writer.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+constexpr size_t TEXT_PAGE_BYTES = 4000;
+
+struct OfflineSettings {
+  std::string target;  // a directory, or a video file name
+  int scale = 3;       // video size: 320x240 per unit
+  bool progress = true;
+};
+
+class OfflineHost : public Host {
+ public:
+  explicit OfflineHost(OfflineSettings settings);
+  ~OfflineHost() override;
+
+  // Makes the directory (clearing old frames) or starts the encoder. False with a reason.
+  bool open(std::string& error);
+
+  void video_frame(const VideoFrame& frame) override;
+  void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
+  void marker(Time time, uint64_t frame, std::string_view label) override;
+  bool keep_running() override;
+
+  // After the run: the text page, the closed WAV and markers, the finished video file.
+  bool finish(const uint8_t* text_page, std::string& error);
+
+  bool music_timed_out() const { return watchdog_.fired(); }
+  // A write failed (disk full, encoder gone): the run was stopped; `error` says why.
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  uint64_t frames() const { return frames_; }
+
+ private:
+  void fail(const std::string& message);
+  void write_frame(const VideoFrame& frame);
+
+  OfflineSettings settings_;
+  bool video_file_ = false;
+  std::string frames_dir_;
+  std::string audio_path_, video_temp_path_;
+  std::FILE* encoder_ = nullptr;
+  std::FILE* markers_ = nullptr;
+  WavWriter wav_;
+  bool format_warned_ = false;
+  uint32_t byte_rate_ = 0;
+  bool stereo_ = false;
+  MusicWatchdog watchdog_;
+  Time last_frame_time_ = 0;
+  uint64_t frames_ = 0;
+  RgbImage frame_, scaled_;
+  std::string error_;
+  std::unique_ptr<Progress> progress_;
+};
+
+// The ffmpeg program on PATH, or empty.
+std::string find_program(const std::string& name);
+
+}  // namespace platform::host

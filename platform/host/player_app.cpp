@@ -1,0 +1,316 @@
+// The stand-alone module player on the virtual PC.
+//
+//   player FILE.MOD                   the sound system's own player (entry 0), in real time with
+//                                     SDL audio, keys from the terminal
+//   player --render OUT.wav FILE.MOD  offline: what the card plays, as a WAV at the card's rate
+//   player --trace FILE.MOD           the sequencer's state per tick, as TSV
+//
+// The module's directory is the DOS current directory (as if the player had been started there
+// with the plain file name); a configuration file SS.CFG is looked for there first, then in the
+// directory the player was started from.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/host/options.h"
+#include "platform/host/progress.h"
+#include "platform/host/realtime_host.h"
+#include "platform/host/terminal.h"
+#include "platform/host/wav_writer.h"
+#include "platform/machine.h"
+#include "platform/sound_card.h"
+#include "sound/config.h"
+#include "sound/entries.h"
+#include "sound/loader.h"
+#include "sound/playback.h"
+#include "sound/state.h"
+#if __has_include("sound/trace.h")
+#include "sound/trace.h"
+#define PLAYER_HAS_TRACE 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::host::OptionSpec;
+
+// The player's program: the sound segment is the program's own (its PSP at offset 0), followed
+// by room for a host file name longer than the sound system's own name buffer.
+constexpr uint16_t PROGRAM_PARAGRAPHS = 0x200;
+constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
+constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
+
+const platform::host::ProgramInfo& player_program() {
+  static const platform::host::ProgramInfo info{
+      "player",
+      "[options] FILE.MOD",
+      "Plays a 4- or 8-channel module through the virtual PC's sound card.",
+      {
+          {"render", "OUT.wav", "render offline to a WAV file (the card's bytes at its rate)"},
+          {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
+          {"trace", "", "print the sequencer's state per tick as TSV"},
+          {"ticks", "N", "with --trace: stop after N ticks"},
+          {"card", "KIND", "none, mono or stereo (default stereo-capable)"},
+          {"card-port", "HEX", "the card's base port (default 220)"},
+          {"card-irq", "N", "the card's interrupt line (default 5)"},
+          {"card-dma", "N", "the card's DMA channel (default 1)"},
+          {"no-ems", "", "a machine without expanded memory"},
+      }};
+  return info;
+}
+
+struct PlayerOptions {
+  std::string module;
+  std::string render;
+  std::optional<double> seconds;
+  bool trace = false;
+  std::optional<uint32_t> ticks;
+  platform::MachineConfig machine;
+};
+
+std::optional<PlayerOptions> read_options(const platform::host::ParsedOptions& parsed, std::string& error) {
+  using platform::host::parse_decimal;
+  using platform::host::parse_hex;
+  PlayerOptions o;
+  auto bad = [&](const std::string& name) {
+    error = "bad value for --" + name + ": \"" + parsed.value(name) + "\"";
+    return std::nullopt;
+  };
+  if (parsed.positional.size() != 1) {
+    error = parsed.positional.empty() ? "no module file named" : "more than one module file named";
+    return std::nullopt;
+  }
+  o.module = parsed.positional.front();
+  if (parsed.has("render")) o.render = parsed.value("render");
+  if (parsed.has("seconds")) {
+    const auto v = parse_decimal(parsed.value("seconds"), 1, 24 * 3600);
+    if (!v) return bad("seconds");
+    o.seconds = *v;
+  }
+  o.trace = parsed.has("trace");
+  if (parsed.has("ticks")) {
+    const auto v = parse_decimal(parsed.value("ticks"), 1, 100'000'000);
+    if (!v) return bad("ticks");
+    o.ticks = *v;
+  }
+  if (o.trace && !o.render.empty()) {
+    error = "--render and --trace exclude each other";
+    return std::nullopt;
+  }
+  if (parsed.has("card")) {
+    const std::string& kind = parsed.value("card");
+    if (kind == "none") o.machine.card = platform::CardKind::None;
+    else if (kind == "mono") o.machine.card = platform::CardKind::Mono;
+    else if (kind == "stereo") o.machine.card = platform::CardKind::Stereo;
+    else return bad("card");
+  }
+  if (parsed.has("card-port")) {
+    const auto v = parse_hex(parsed.value("card-port"), 0, 0xFFF0);
+    if (!v) return bad("card-port");
+    o.machine.card_port = static_cast<uint16_t>(*v);
+  }
+  if (parsed.has("card-irq")) {
+    const auto v = parse_decimal(parsed.value("card-irq"), 0, 15);
+    if (!v) return bad("card-irq");
+    o.machine.card_irq = static_cast<uint8_t>(*v);
+  }
+  if (parsed.has("card-dma")) {
+    const auto v = parse_decimal(parsed.value("card-dma"), 0, 3);
+    if (!v) return bad("card-dma");
+    o.machine.card_dma = static_cast<uint8_t>(*v);
+  }
+  o.machine.ems = !parsed.has("no-ems");
+  const fs::path module(o.module);
+  o.machine.current_directory = module.has_parent_path() ? module.parent_path().string() : ".";
+  o.machine.data_directories = {fs::current_path().string()};
+  o.machine.program_name = "PLAYER.EXE";
+  o.machine.command_tail = module.filename().string();
+  return o;
+}
+
+// The program as DOS starts it: memory shrunk to its block, the sound system installed in it.
+platform::ProgramImage player_image() {
+  platform::ProgramImage image;
+  image.paragraphs = PROGRAM_PARAGRAPHS - 0x10;
+  return image;
+}
+
+uint16_t start_program(platform::Regs& regs) {
+  const uint16_t psp = regs.ds;
+  platform::Regs shrink;
+  shrink.set_ah(0x4A);
+  shrink.es = psp;
+  shrink.bx = PROGRAM_PARAGRAPHS;
+  platform::int86(0x21, shrink);
+  sound::install(psp);
+  return psp;
+}
+
+platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
+  platform::call_far(sound::entry_address(sound::state().segment, n), regs);
+  return regs;
+}
+
+// The stand-alone player's own start-up up to a loaded module: rate, volumes, configuration.
+bool load_module(uint16_t psp, const std::string& dos_name) {
+  platform::Regs regs;
+  regs.ax = 22222;
+  entry(sound::SND_SET_MIX_RATE, regs);
+  regs.set_al(255);
+  regs.bx = 0xFFFF;
+  entry(sound::SND_SET_VOLUME, regs);
+  entry(sound::SND_INIT);
+  std::memcpy(platform::mem(psp, HOST_NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);
+  regs = {};
+  regs.ds = psp;
+  regs.dx = HOST_NAME_OFFSET;
+  return !entry(sound::SND_LOAD_MODULE, regs).carry;
+}
+
+std::string load_failure(const PlayerOptions& o) {
+  std::error_code error;
+  if (!fs::is_regular_file(o.module, error)) return "player: " + o.module + ": no such file";
+  return "player: " + o.module + ": not a module this player reads (4- or 8-channel, 31 samples)";
+}
+
+// --- offline render ------------------------------------------------------------------------
+
+class RenderHost : public platform::Host {
+ public:
+  explicit RenderHost(std::string path) : path_(std::move(path)) {}
+  void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override {
+    if (failed_) return;
+    if (!wav_.is_open()) {
+      const uint16_t channels = stereo ? 2 : 1;
+      if (!wav_.open(path_, byte_rate / channels, channels)) {
+        failed_ = true;
+        return;
+      }
+      byte_limit_ = limit_seconds_ * byte_rate;
+      byte_rate_ = byte_rate;
+    }
+    const double room = byte_limit_ - static_cast<double>(wav_.data_bytes());
+    const size_t take = room <= 0 ? 0 : std::min(count, static_cast<size_t>(room));
+    if (take != 0 && !wav_.write(bytes, take)) failed_ = true;
+  }
+  void set_limit(double seconds) { limit_seconds_ = seconds; }
+  bool full() const { return byte_rate_ != 0 && static_cast<double>(wav_.data_bytes()) >= byte_limit_; }
+  double seconds_written() const {
+    return byte_rate_ == 0 ? 0.0 : static_cast<double>(wav_.data_bytes()) / byte_rate_;
+  }
+  bool finish() { return !failed_ && (!wav_.is_open() || wav_.close()); }
+  bool failed() const { return failed_; }
+
+ private:
+  std::string path_;
+  platform::host::WavWriter wav_;
+  double limit_seconds_ = DEFAULT_RENDER_LIMIT_SECONDS;
+  double byte_limit_ = 0;
+  uint32_t byte_rate_ = 0;
+  bool failed_ = false;
+};
+
+int render(const PlayerOptions& o) {
+  RenderHost host(o.render);
+  const double limit = o.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS);
+  host.set_limit(limit);
+  platform::Machine machine(o.machine, &host);
+  std::string failure;
+  platform::host::Progress progress("render", limit);
+  machine.exec(player_image(), [&](platform::Regs& regs) {
+    const uint16_t psp = start_program(regs);
+    if (!load_module(psp, o.machine.command_tail)) {
+      failure = load_failure(o);
+      return;
+    }
+    if (entry(sound::SND_START).carry) {
+      failure = "player: no sound card answered (card " +
+                std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
+      entry(sound::SND_RELEASE);
+      return;
+    }
+    // After the song's end the ring still holds the last lead of music: let the card play it.
+    std::optional<platform::Time> tail_end;
+    while (!host.full() && !host.failed()) {
+      platform::idle();
+      progress.update(host.seconds_written(), "");
+      const platform::Time now = platform::machine().now();
+      if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
+        const sound::SoundState& s = sound::state();
+        tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
+      }
+      if (tail_end && now >= *tail_end) break;
+    }
+    entry(sound::SND_STOP);
+    entry(sound::SND_RELEASE);
+  });
+  progress.finish();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  if (!host.finish()) {
+    std::fprintf(stderr, "player: cannot write %s\n", o.render.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// --- trace ---------------------------------------------------------------------------------
+
+int trace(const PlayerOptions& o) {
+#ifdef PLAYER_HAS_TRACE
+  return sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout);
+#else
+  (void)o;
+  std::fprintf(stderr, "player: --trace is not built in this version\n");
+  return 1;
+#endif
+}
+
+// --- interactive ---------------------------------------------------------------------------
+
+// Real time with SDL audio and no window; the keys come from the terminal.
+class TerminalPlayerHost : public platform::host::RealtimeHost {
+ public:
+  TerminalPlayerHost() : RealtimeHost(platform::host::RealtimeSettings{.window = false}) {}
+  bool poll_key(uint16_t& key) override { return terminal_.read_key(key); }
+
+ private:
+  platform::host::RawTerminal terminal_;
+};
+
+int interactive(const PlayerOptions& o) {
+  std::error_code error;
+  if (!fs::is_regular_file(o.module, error)) {
+    std::fprintf(stderr, "%s\n", load_failure(o).c_str());
+    return 1;
+  }
+  TerminalPlayerHost host;
+  std::string reason;
+  if (!host.open(reason)) {
+    std::fprintf(stderr, "player: %s\n", reason.c_str());
+    return 1;
+  }
+  platform::Machine machine(o.machine, &host);
+  return machine.exec(player_image(), [&](platform::Regs& regs) {
+    start_program(regs);
+    platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exit_code = 0;
+  const auto parsed = platform::host::parse_command_line(argc, argv, player_program(), exit_code);
+  if (!parsed) return exit_code;
+  std::string error;
+  const auto options = read_options(*parsed, error);
+  if (!options) return platform::host::usage_error(player_program(), error);
+  if (!options->render.empty()) return render(*options);
+  if (options->trace) return trace(*options);
+  return interactive(*options);
+}

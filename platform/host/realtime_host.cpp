@@ -1,0 +1,327 @@
+#include "platform/host/realtime_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <thread>
+
+#include "platform/host/audio_queue.h"
+#include "platform/host/drift_clock.h"
+#include "platform/host/frame_render.h"
+#include "platform/host/pc_keys.h"
+#include "platform/host/png_writer.h"
+
+namespace platform::host {
+
+namespace {
+
+constexpr double AUDIO_TARGET_SECONDS = 0.025;
+constexpr double AUDIO_CAPACITY_SECONDS = 0.040;
+constexpr uint16_t DEVICE_BUFFER_FRAMES = 256;
+// A callback that finds the queue short counts as an underrun only while the card is playing:
+// when it stops (the end of the music), the queue drains by design.
+constexpr int64_t CARD_ACTIVE_NS = 60'000'000;
+// The level steering looks at a smoothed level: the device takes its bytes in bursts.
+constexpr double LEVEL_SMOOTHING = 0.05;
+constexpr int SCREENSHOT_SCALE = 4;
+
+int64_t host_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct RealtimeHost::Impl {
+  RealtimeSettings settings;
+  DriftClock clock;
+
+  // --- window
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* frame_texture = nullptr;   // the frame in its own pixels
+  SDL_Texture* sharp_texture = nullptr;   // the frame repeated a whole number of times
+  int frame_w = 0, frame_h = 0, sharp_w = 0, sharp_h = 0;
+  bool closed = false;
+  bool video_ready = false;
+  RgbImage frame_image;
+  std::deque<uint16_t> keys;
+
+  // --- audio
+  bool audio_subsystem = false;
+  SDL_AudioDeviceID device = 0;
+  uint32_t byte_rate = 0;
+  bool stereo = false;
+  bool playing = false;
+  bool audio_failed_said = false;
+  std::unique_ptr<AudioQueue> queue;
+  std::atomic<int64_t> last_push_ns{0};
+  std::atomic<uint64_t> underruns{0};
+  uint64_t dropped = 0;
+  double smoothed_level = 0;
+  AudioStats stats;
+
+  static void callback(void* self, Uint8* stream, int length) {
+    auto* impl = static_cast<Impl*>(self);
+    const size_t want = static_cast<size_t>(length);
+    const size_t got = impl->queue->pop(stream, want);
+    if (got < want) {
+      std::fill(stream + got, stream + want, uint8_t{0x80});
+      if (host_ns() - impl->last_push_ns.load(std::memory_order_relaxed) < CARD_ACTIVE_NS) {
+        impl->underruns.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  void close_audio() {
+    if (device) SDL_CloseAudioDevice(device);
+    device = 0;
+    playing = false;
+  }
+
+  void open_audio(uint32_t rate, bool is_stereo) {
+    close_audio();
+    byte_rate = rate;
+    stereo = is_stereo;
+    if (!audio_subsystem) return;
+    queue = std::make_unique<AudioQueue>(static_cast<size_t>(rate * AUDIO_CAPACITY_SECONDS));
+    SDL_AudioSpec want{}, have{};
+    want.freq = static_cast<int>(is_stereo ? rate / 2 : rate);
+    want.format = AUDIO_U8;
+    want.channels = is_stereo ? 2 : 1;
+    want.samples = DEVICE_BUFFER_FRAMES;
+    want.callback = &Impl::callback;
+    want.userdata = this;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device
+    if (!device) {
+      if (!audio_failed_said) {
+        std::fprintf(stderr, "intro: no audio device (%s); playing on without sound\n", SDL_GetError());
+        audio_failed_said = true;
+      }
+      return;
+    }
+    stats.played = true;
+    stats.sample_rate = static_cast<uint32_t>(want.freq);
+    stats.channels = want.channels;
+    smoothed_level = 0;
+  }
+
+  double level_seconds() const {
+    return queue && byte_rate ? static_cast<double>(queue->size()) / byte_rate : 0;
+  }
+
+  // Sharp scaling in two steps on the GPU: nearest to a whole multiple, then linear.
+  void ensure_textures(int w, int h, int out_w, int out_h) {
+    if (w != frame_w || h != frame_h) {
+      if (frame_texture) SDL_DestroyTexture(frame_texture);
+      frame_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
+      SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
+      frame_w = w;
+      frame_h = h;
+    }
+    const int kw = std::max(1, out_w / w) * w, kh = std::max(1, out_h / h) * h;
+    if (kw != sharp_w || kh != sharp_h) {
+      if (sharp_texture) SDL_DestroyTexture(sharp_texture);
+      sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kw, kh);
+      if (sharp_texture) SDL_SetTextureScaleMode(sharp_texture, SDL_ScaleModeLinear);
+      sharp_w = kw;
+      sharp_h = kh;
+    }
+  }
+
+  // The largest 4:3 area of the window, centred; the rest stays black.
+  SDL_Rect picture_area() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_Rect r{0, 0, w, w * 3 / 4};
+    if (r.h > h) {
+      r.h = h;
+      r.w = h * 4 / 3;
+    }
+    r.x = (w - r.w) / 2;
+    r.y = (h - r.h) / 2;
+    return r;
+  }
+
+  void present() {
+    const SDL_Rect area = picture_area();
+    ensure_textures(frame_image.width, frame_image.height, area.w, area.h);
+    SDL_UpdateTexture(frame_texture, nullptr, frame_image.rgb.data(), frame_image.width * 3);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (sharp_texture) {
+      SDL_SetRenderTarget(renderer, sharp_texture);
+      SDL_RenderCopy(renderer, frame_texture, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      SDL_RenderClear(renderer);
+      SDL_RenderCopy(renderer, sharp_texture, nullptr, &area);
+    } else {
+      SDL_RenderClear(renderer);
+      SDL_RenderCopy(renderer, frame_texture, nullptr, &area);
+    }
+    SDL_RenderPresent(renderer);
+  }
+
+  void screenshot() {
+    RgbImage shot;
+    scale_sharp(frame_image, display_width(SCREENSHOT_SCALE), display_height(SCREENSHOT_SCALE), shot);
+    char name[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(name, sizeof name, "kalvor-%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string path = std::string(name) + ".png";
+    for (int n = 2; std::filesystem::exists(path); ++n) path = std::string(name) + "-" + std::to_string(n) + ".png";
+    if (write_png(path, shot)) {
+      std::fprintf(stderr, "intro: screenshot saved to %s\n", std::filesystem::absolute(path).string().c_str());
+    } else {
+      std::fprintf(stderr, "intro: could not save a screenshot to %s\n", path.c_str());
+    }
+  }
+
+  void pump_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT ||
+          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        closed = true;
+      } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        const SDL_Keycode sym = e.key.keysym.sym;
+        const Uint16 mod = e.key.keysym.mod;
+        if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+          const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (sym == SDLK_F5 && (mod & KMOD_CTRL)) {
+          if (video_ready) screenshot();
+        } else if (sym > 0 && sym < 0x80 && !(mod & (KMOD_CTRL | KMOD_ALT))) {
+          keys.push_back(pc_key(static_cast<uint8_t>(sym)));
+        }
+      }
+    }
+  }
+};
+
+RealtimeHost::RealtimeHost(RealtimeSettings settings) : impl_(std::make_unique<Impl>()) {
+  impl_->settings = settings;
+  impl_->clock.reset(host_ns(), 0);
+}
+
+RealtimeHost::~RealtimeHost() {
+  Impl& s = *impl_;
+  s.close_audio();
+  if (s.sharp_texture) SDL_DestroyTexture(s.sharp_texture);
+  if (s.frame_texture) SDL_DestroyTexture(s.frame_texture);
+  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  if (s.window) SDL_DestroyWindow(s.window);
+  if (s.window || s.audio_subsystem) SDL_Quit();
+}
+
+bool RealtimeHost::open(std::string& error) {
+  Impl& s = *impl_;
+  if (s.settings.window) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (s.settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    s.window = SDL_CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                display_width(s.settings.scale), display_height(s.settings.scale), flags);
+    if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (s.window && !s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (!s.renderer) {
+      error = SDL_GetError();
+      if (s.window) SDL_DestroyWindow(s.window);
+      s.window = nullptr;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderPresent(s.renderer);
+  }
+  if (s.settings.audio) {
+    s.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!s.audio_subsystem) {
+      std::fprintf(stderr, "intro: no audio (%s); playing on without sound\n", SDL_GetError());
+      s.audio_failed_said = true;
+    }
+  }
+  s.clock.reset(host_ns(), 0);
+  return true;
+}
+
+void RealtimeHost::video_frame(const VideoFrame& frame) {
+  Impl& s = *impl_;
+  last_frame_time_ = frame.time;
+  if (s.device && s.playing) {
+    // Steer the clock by the queue level, seen through a slow average.
+    const double level = s.level_seconds();
+    s.smoothed_level += LEVEL_SMOOTHING * (level - s.smoothed_level);
+    s.clock.set_rate(DriftClock::rate_for(s.smoothed_level, AUDIO_TARGET_SECONDS));
+    AudioStats& st = s.stats;
+    st.lowest_ms = std::min(st.lowest_ms, level * 1000);
+    st.highest_ms = std::max(st.highest_ms, level * 1000);
+    st.lowest_rate = std::min(st.lowest_rate, s.clock.rate());
+    st.highest_rate = std::max(st.highest_rate, s.clock.rate());
+  }
+  if (!s.window) return;
+  render_frame(frame, s.frame_image);
+  s.video_ready = true;
+  s.present();
+  s.pump_events();
+}
+
+void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
+  Impl& s = *impl_;
+  watchdog_.heard();
+  if (!s.audio_subsystem) return;
+  if (byte_rate != s.byte_rate || stereo != s.stereo) s.open_audio(byte_rate, stereo);
+  if (!s.device) return;
+  s.dropped += count - s.queue->push(bytes, count);
+  s.last_push_ns.store(host_ns(), std::memory_order_relaxed);
+  if (!s.playing && s.level_seconds() >= AUDIO_TARGET_SECONDS) {
+    // Start the device only once the queue holds its target, so it never starts short.
+    s.playing = true;
+    s.smoothed_level = s.level_seconds();
+    s.stats.lowest_ms = s.stats.highest_ms = s.smoothed_level * 1000;
+    SDL_PauseAudioDevice(s.device, 0);
+  }
+}
+
+Time RealtimeHost::host_time() { return impl_->clock.at(host_ns()); }
+
+void RealtimeHost::sleep_until(Time machine_time) {
+  const int64_t wake = impl_->clock.host_ns_when(machine_time);
+  const int64_t now = host_ns();
+  if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
+}
+
+bool RealtimeHost::poll_key(uint16_t& key) {
+  Impl& s = *impl_;
+  if (s.keys.empty()) return false;
+  key = s.keys.front();
+  s.keys.pop_front();
+  return true;
+}
+
+bool RealtimeHost::keep_running() {
+  if (watchdog_.expired(last_frame_time_)) return false;
+  return !impl_->closed;
+}
+
+bool RealtimeHost::window_closed() const { return impl_->closed; }
+
+AudioStats RealtimeHost::audio_stats() const {
+  AudioStats st = impl_->stats;
+  st.target_ms = AUDIO_TARGET_SECONDS * 1000;
+  st.capacity_ms = AUDIO_CAPACITY_SECONDS * 1000;
+  st.underruns = impl_->underruns.load();
+  st.dropped_bytes = impl_->dropped;
+  return st;
+}
+
+}  // namespace platform::host

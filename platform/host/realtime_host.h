@@ -1,0 +1,65 @@
+// The host for real time: the machine clock follows the host clock (bent slightly to keep the
+// audio queue level), frames go to an SDL2 window, the card's bytes to an SDL2 audio device.
+// Without a window (headless) or without audio (null audio that keeps the timing) it runs the
+// same clock.
+//
+// Window keys belong to the host: Alt+Enter toggles fullscreen, Ctrl+F5 saves a 4:3 PNG
+// screenshot in the current directory. Closing the window ends the run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host/music_watchdog.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+struct RealtimeSettings {
+  bool window = true;
+  bool audio = true;
+  int scale = 3;            // initial window size: 320x240 per unit
+  bool fullscreen = false;
+};
+
+struct AudioStats {
+  bool played = false;          // an audio device was opened and played
+  uint32_t sample_rate = 0;
+  int channels = 0;
+  double target_ms = 0;         // the level the drift clock steers to
+  double capacity_ms = 0;       // the most the host side ever holds
+  double lowest_ms = 0, highest_ms = 0;  // queue level seen at the retraces, once playing
+  uint64_t underruns = 0;       // device callbacks that found too little while the card played
+  uint64_t dropped_bytes = 0;   // bytes that did not fit (the queue was full)
+  double lowest_rate = 1, highest_rate = 1;
+};
+
+class RealtimeHost : public Host {
+ public:
+  explicit RealtimeHost(RealtimeSettings settings);
+  ~RealtimeHost() override;
+
+  // Opens the window (and the audio subsystem). False with a reason when no display can be
+  // opened; a missing audio device is not an error (the run goes on silent, said once).
+  bool open(std::string& error);
+
+  void video_frame(const VideoFrame& frame) override;
+  void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
+  bool realtime() const override { return true; }
+  Time host_time() override;
+  void sleep_until(Time machine_time) override;
+  bool poll_key(uint16_t& key) override;
+  bool keep_running() override;
+
+  bool window_closed() const;
+  bool music_timed_out() const { return watchdog_.fired(); }
+  AudioStats audio_stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  MusicWatchdog watchdog_;
+  Time last_frame_time_ = 0;
+};
+
+}  // namespace platform::host
