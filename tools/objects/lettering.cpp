@@ -58,6 +58,39 @@ std::vector<PointI> rounded(const std::vector<PointF>& ring) {
   return out;
 }
 
+// A point whose neighbours lie on one ray from it (a spike of no width) or that coincides with
+// its successor: such points appear where rounding meets the tiny notches and spurs of a letter.
+bool degenerate_at(const std::vector<PointI>& ring, size_t i) {
+  const size_t n = ring.size();
+  const PointI p = ring[(i + n - 1) % n], v = ring[i], q = ring[(i + 1) % n];
+  if (v == q || p == v) return true;
+  return orient(p, v, q) == 0 && (int64_t{p.x} - v.x) * (q.x - v.x) + (int64_t{p.z} - v.z) * (q.z - v.z) > 0;
+}
+
+// Takes out each degenerate point and puts a point in the middle of its outline's longest side
+// instead, so that the count stays.
+void repair(std::vector<std::vector<PointI>>& rings) {
+  for (auto& ring : rings) {
+    for (int pass = 0; pass < 64; ++pass) {
+      size_t bad = ring.size();
+      for (size_t i = 0; i < ring.size() && bad == ring.size(); ++i)
+        if (degenerate_at(ring, i)) bad = i;
+      if (bad == ring.size()) break;
+      ring.erase(ring.begin() + static_cast<long>(bad));
+      size_t longest = 0;
+      int64_t longest2 = -1;
+      for (size_t i = 0; i < ring.size(); ++i) {
+        const PointI a = ring[i], b = ring[(i + 1) % ring.size()];
+        const int64_t d2 = (int64_t{a.x} - b.x) * (a.x - b.x) + (int64_t{a.z} - b.z) * (a.z - b.z);
+        if (d2 > longest2) longest2 = d2, longest = i;
+      }
+      const PointI a = ring[longest], b = ring[(longest + 1) % ring.size()];
+      const PointI mid{static_cast<int32_t>(std::lround((a.x + b.x) / 2.0)), static_cast<int32_t>(std::lround((a.z + b.z) / 2.0))};
+      ring.insert(ring.begin() + static_cast<long>(longest) + 1, mid);
+    }
+  }
+}
+
 void check_simple(const std::vector<std::vector<PointI>>& rings, const std::string& name) {
   struct Seg {
     PointI a, b;
@@ -66,9 +99,10 @@ void check_simple(const std::vector<std::vector<PointI>>& rings, const std::stri
   std::vector<Seg> segs;
   for (size_t r = 0; r < rings.size(); ++r)
     for (size_t i = 0; i < rings[r].size(); ++i) {
-      const PointI a = rings[r][i], b = rings[r][(i + 1) % rings[r].size()];
-      if (a == b) throw std::runtime_error(name + ": two outline points round to one");
-      segs.push_back({a, b, r, i});
+      if (degenerate_at(rings[r], i))
+        throw std::runtime_error(name + ": an outline folds back at (" + std::to_string(rings[r][i].x) + ", " +
+                                 std::to_string(rings[r][i].z) + ")");
+      segs.push_back({rings[r][i], rings[r][(i + 1) % rings[r].size()], r, i});
     }
   for (size_t i = 0; i < segs.size(); ++i)
     for (size_t j = i + 1; j < segs.size(); ++j) {
@@ -76,17 +110,12 @@ void check_simple(const std::vector<std::vector<PointI>>& rings, const std::stri
       const Seg& t = segs[j];
       if (s.ring == t.ring) {
         const size_t n = rings[s.ring].size();
-        if ((s.index + 1) % n == t.index || (t.index + 1) % n == s.index) {
-          // Neighbours share one end; they must not fold back over each other.
-          const PointI shared = (s.index + 1) % n == t.index ? s.b : s.a;
-          const PointI p = shared == s.a ? s.b : s.a, q = shared == t.a ? t.b : t.a;
-          if (orient(p, shared, q) == 0 &&
-              (int64_t{p.x} - shared.x) * (q.x - shared.x) + (int64_t{p.z} - shared.z) * (q.z - shared.z) > 0)
-            throw std::runtime_error(name + ": an outline folds back on itself");
-          continue;
-        }
+        if ((s.index + 1) % n == t.index || (t.index + 1) % n == s.index) continue;
       }
-      if (segments_touch(s.a, s.b, t.a, t.b)) throw std::runtime_error(name + ": outlines touch after rounding");
+      if (segments_touch(s.a, s.b, t.a, t.b))
+        throw std::runtime_error(name + ": outlines touch after rounding near (" + std::to_string(s.a.x) + ", " +
+                                 std::to_string(s.a.z) + "), outlines " + std::to_string(s.ring) + " and " +
+                                 std::to_string(t.ring));
     }
 }
 
@@ -100,7 +129,14 @@ RegionMesh build_word(const WordSpec& spec, WordReport& report) {
   std::vector<OutlineContour> contours;
   std::vector<GlyphOutline> placed;
   for (const LetterSpec& letter : spec.letters) {
-    GlyphOutline glyph = font.glyph(letter.ch, spec.widen_x * em, spec.widen_z * em);
+    GlyphOutline glyph;
+    if (letter.font_path.empty()) {
+      glyph = font.glyph(letter.ch, spec.widen_x * em, spec.widen_z * em);
+    } else {
+      const FontFile own(letter.font_path);
+      glyph = own.glyph(letter.ch, spec.widen_x * own.units_per_em(), spec.widen_z * own.units_per_em());
+      move(glyph, 0, 0, em / own.units_per_em());
+    }
     move(glyph, 0, letter.raise * em, letter.scale);
     if (!placed.empty()) {
       const double band = em / 256;
@@ -158,6 +194,7 @@ RegionMesh build_word(const WordSpec& spec, WordReport& report) {
            spec.z_min + (p.z - sampled.z0) * (spec.z_max - spec.z_min) / (sampled.z1 - sampled.z0)};
   std::vector<std::vector<PointI>> rings;
   for (const auto& ring : rings_f) rings.push_back(rounded(ring));
+  repair(rings);
   check_simple(rings, spec.name);
 
   // Outer rings counter-clockwise, holes clockwise; one region per outer ring.

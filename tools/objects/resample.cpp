@@ -28,12 +28,20 @@ double turn_at(PointF a, PointF b, PointF c) {
 
 // Splits one closed contour into runs that start at its corners (or, for a contour without
 // corners, at its topmost point).
-std::vector<Run> runs_of(const OutlineContour& contour, double length_weight) {
+std::vector<Run> runs_of(const OutlineContour& contour, double length_weight, double min_spacing) {
   const auto& pts = contour.points;
   const size_t n = pts.size();
+  // Corners closer together than the spacing (the tiny steps of a serif) would fold over each
+  // other once rounded: of such a cluster only the first is kept.
+  std::vector<double> along(n + 1, 0.0);
+  for (size_t i = 1; i <= n; ++i) along[i] = along[i - 1] + distance(pts[i - 1], pts[i % n]);
   std::vector<size_t> starts;
-  for (size_t i = 0; i < n; ++i)
-    if (contour.corner[i]) starts.push_back(i);
+  for (size_t i = 0; i < n; ++i) {
+    if (!contour.corner[i]) continue;
+    if (!starts.empty() && along[i] - along[starts.back()] < min_spacing) continue;
+    starts.push_back(i);
+  }
+  while (starts.size() > 1 && along[n] - along[starts.back()] + along[starts.front()] < min_spacing) starts.pop_back();
   if (starts.empty()) {
     size_t top = 0;
     for (size_t i = 1; i < n; ++i)
@@ -86,7 +94,7 @@ std::vector<std::vector<PointF>> resample(const std::vector<OutlineContour>& con
   std::vector<std::vector<Run>> all;
   int budget = total;
   for (const auto& contour : contours) {
-    all.push_back(runs_of(contour, settings.length_weight));
+    all.push_back(runs_of(contour, settings.length_weight, settings.min_spacing));
     budget -= static_cast<int>(all.back().size());
   }
   if (budget < 0) throw std::runtime_error("more corners than points");
