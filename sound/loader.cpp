@@ -5,15 +5,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "sound/card_driver.h"
 #include "sound/file_reader.h"
 #include "sound/period_table.h"
 #include "sound/state.h"
 
 namespace sound {
-
-// The output buffer belongs to the card driver; the loader takes it for the module.
-bool alloc_dma_buffer();
-void free_dma_buffer();
 
 namespace {
 

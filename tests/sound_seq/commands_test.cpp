@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 TEST_F(Commands, FineSlidesWaitForTickZero) {
-  for (uint8_t parameter : {0x13, 0x23}) {
+  for (uint8_t parameter : {uint8_t{0x13}, uint8_t{0x23}}) {
     ChannelState ch = with(CMD_EXTENDED, parameter, 300);
     ch.step = 7;
     on_tick(ch, 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "platform/machine.h"
 #include "sound/loader.h"
 #include "sound/sequencer.h"
@@ -16,14 +17,6 @@ namespace sound::testing {
 
 constexpr uint16_t COLUMN_SEGMENT = 0x2000;
 constexpr uint16_t SAMPLE_SEGMENT = 0x3000;
-
-// Names parameterised cases by their `name` field.
-struct CaseName {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
-    return param_info.param.name;
-  }
-};
 
 // The note code of entry i of a finetune row, as the loader stores it.
 constexpr uint16_t note(int i) { return static_cast<uint16_t>(2 * i + 1); }
