@@ -12,7 +12,7 @@
 namespace objects {
 
 struct ResampleSettings {
-  double length_weight = 0.04;  // measure per unit of length added to the curvature measure
+  double length_weight = 0.08;  // measure per unit of length added to the curvature measure
   double min_spacing = 2.5;     // no two neighbouring points closer than this
 };
 

@@ -10,7 +10,7 @@ constexpr int LOW = 0, HIGH = 1;
 constexpr int CUBE[3][2] = {{-33, 35}, {24, 92}, {-33, 35}};
 constexpr int FACE_LIFT = 33;
 // How far each edge point lies beyond its edge's middle, along both faces' outward directions.
-constexpr int EDGE_LIFT = 28;
+constexpr int EDGE_LIFT = 33;
 // The edge along z at the low x side and the high y side carries the spike.
 constexpr std::array<int16_t, 3> SPIKE = {-260, 259, 4};
 

@@ -26,6 +26,7 @@ std::vector<WordSpec> word_designs(const std::string& font_dir) {
   the.letters = spell("tHe");
   the.widen_x = 0.015;
   the.gap = 0.05;
+  the.sampling.length_weight = 0.04;  // few points: the curves get most of them
   the.widen_z = -0.06;
   the.x_min = -139, the.x_max = 118, the.z_min = -118, the.z_max = 81;
   the.vertices = 99, the.faces = 95;
