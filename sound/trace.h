@@ -1,0 +1,39 @@
+// Tracing the sequencer on the virtual PC: the module is played through the sound system's
+// entries in offline time, and its state is looked at after every tick.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/machine.h"
+#include "sound/state.h"
+
+namespace sound {
+
+// Without a limit a trace runs to the song's end, but no longer than ten minutes of the initial
+// tempo (51.2 ticks a second): a song that loops for ever stops there.
+constexpr uint32_t TRACE_DEFAULT_TICKS = 30720;
+
+// Called after tick n (n = 1 for the first call of seq_tick, made by snd_start).
+using TickVisitor = std::function<void(uint32_t tick, const SoundState& state)>;
+
+// Runs `dos_name` (a file name as DOS sees it in config.current_directory) on a fresh machine
+// until `ticks` ticks have run or the song has ended. False with a one-line reason in `error`
+// when the module does not load or no card answers.
+bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
+                  std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error);
+
+// `player --trace`: one tab-separated line per tick after a header line; exit code 0, or 1 with
+// the reason on stderr.
+int run_trace(const platform::MachineConfig& config, const std::string& dos_name, std::optional<uint32_t> ticks,
+              std::FILE* out);
+
+// The columns: tick, order, row, speed, tick_divisor, then per channel period, output_volume,
+// sample number (the last selected slot) and step.
+void write_trace_header(std::FILE* out, int channels);
+void write_trace_line(std::FILE* out, uint32_t tick, const SoundState& state);
+
+}  // namespace sound
