@@ -270,7 +270,9 @@ void Machine::advance(Time cost) {
   if (host_->realtime()) {
     const Time host_now = host_->host_time();
     if (host_now > target) {
-      target = host_now;
+      // Catch up with the host only where interrupts may come: a handler running with
+      // interrupts off stays at its own pace, so the ticks it would swallow arrive one by one.
+      if (interrupt_flag_) target = host_now;
     } else if (target > host_now + REALTIME_LEAD) {
       host_->sleep_until(target);
     }
