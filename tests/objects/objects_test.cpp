@@ -21,15 +21,16 @@ struct Expected {
   const VectorObject* object;
   int vertices, faces;
   int x_min, x_max, y_min, y_max, z_min, z_max;
-  int outline_loops;  // closed outlines of the lettering: letter shapes and their holes (0: the solid)
+  int letter_shapes;  // closed outlines round the lettering's filled shapes (0: the solid)
+  int holes;          // and round the holes in them
 };
 
 const Expected EXPECTED[] = {
-    {"WORD_OBJECT_1", &assets::WORD_OBJECT_1, 99, 95, -139, 118, 0, 0, -118, 81, 4},
-    {"WORD_OBJECT_2", &assets::WORD_OBJECT_2, 340, 336, -161, 169, 0, 0, -78, 95, 6},
-    {"WORD_OBJECT_3", &assets::WORD_OBJECT_3, 638, 632, -133, 191, 0, 0, -125, 56, 8},
-    {"WORD_OBJECT_4", &assets::WORD_OBJECT_4, 265, 249, -206, 216, 0, 0, -133, 90, 10},
-    {"SOLID_OBJECT", &assets::SOLID_OBJECT, 26, 48, -260, 68, -9, 259, -66, 68, 0},
+    {"WORD_OBJECT_1", &assets::WORD_OBJECT_1, 99, 95, -139, 118, 0, 0, -118, 81, 3, 1},
+    {"WORD_OBJECT_2", &assets::WORD_OBJECT_2, 340, 336, -161, 169, 0, 0, -78, 95, 5, 1},
+    {"WORD_OBJECT_3", &assets::WORD_OBJECT_3, 638, 632, -133, 191, 0, 0, -125, 56, 7, 1},
+    {"WORD_OBJECT_4", &assets::WORD_OBJECT_4, 265, 249, -206, 216, 0, 0, -133, 90, 9, 1},
+    {"SOLID_OBJECT", &assets::SOLID_OBJECT, 26, 48, -260, 68, -9, 259, -66, 68, 0, 0},
 };
 
 struct P {
@@ -115,10 +116,11 @@ TEST_F(ObjectsTest, ResetPutsBackTheStoredFaceTables) {
 
 // The lettering: triangles of one turning sense, none of zero area, no two overlapping, every
 // inner edge shared by two triangles from opposite sides; the unshared edges run round the
-// letters' outlines in closed loops, one per letter shape and one per hole.
+// letters' outlines in closed loops: counter-clockwise round each letter shape (an i and its dot
+// are two), clockwise round each hole.
 TEST_F(ObjectsTest, LetteringIsTiledByTrianglesWithoutGapsOrOverlaps) {
   for (const Expected& e : EXPECTED) {
-    if (e.outline_loops == 0) continue;
+    if (e.letter_shapes == 0) continue;
     SCOPED_TRACE(e.name);
     const VectorObject& o = *e.object;
     std::vector<std::array<P, 3>> tris;
@@ -144,17 +146,21 @@ TEST_F(ObjectsTest, LetteringIsTiledByTrianglesWithoutGapsOrOverlaps) {
         next_on_outline[edge.first] = edge.second;
       }
     }
-    int loops = 0;
+    int shapes = 0, holes = 0;
     std::set<int> seen;
     for (const auto& [start, ignored] : next_on_outline) {
       if (seen.count(start) != 0) continue;
-      ++loops;
+      int64_t area = 0;
       for (int v = start; seen.insert(v).second;) {
         ASSERT_EQ(next_on_outline.count(v), 1u) << "outline breaks off at vertex " << v;
-        v = next_on_outline[v];
+        const int w = next_on_outline[v];
+        area += vertex(o, v).x * vertex(o, w).z - vertex(o, w).x * vertex(o, v).z;
+        v = w;
       }
+      ++(area > 0 ? shapes : holes);
     }
-    EXPECT_EQ(loops, e.outline_loops);
+    EXPECT_EQ(shapes, e.letter_shapes);
+    EXPECT_EQ(holes, e.holes);
   }
 }
 

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "assets/objects.h"
+#include "assets/palettes.h"
 
 namespace {
 
 constexpr int WIDTH = 320, HEIGHT = 200;
 constexpr int OUT_WIDTH = 960, OUT_HEIGHT = 720;
 using Picture = std::vector<uint8_t>;
-using Rgb = std::array<uint8_t, 3>;
 
 int16_t sine(int a) {
   const double v = std::trunc(32768.0 * std::sin(2 * std::numbers::pi * (a & 511) / 512.0));
@@ -134,20 +134,7 @@ void draw(Picture& pic, const assets::VectorObject& object, const std::vector<st
   }
 }
 
-// The opening scenes' palette as its stated rows describe it: a dark red ground, then a ramp
-// from red to white.
-std::array<Rgb, 256> objects_palette() {
-  std::array<Rgb, 256> pal{};
-  pal[0] = {15, 0, 0};
-  for (int i = 1; i < 256; ++i) {
-    const double t = std::min(1.0, (i - 1) / 142.0);
-    pal[i] = {static_cast<uint8_t>(53 + 10 * t), static_cast<uint8_t>(63 * std::pow(t, 1.1)),
-              static_cast<uint8_t>(63 * std::pow(t, 1.1))};
-  }
-  return pal;
-}
-
-bool write_png(const std::string& path, const Picture& pic, const std::array<Rgb, 256>& pal) {
+bool write_png(const std::string& path, const Picture& pic, const assets::Palette& pal) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -165,8 +152,8 @@ bool write_png(const std::string& path, const Picture& pic, const std::array<Rgb
   for (int y = 0; y < OUT_HEIGHT; ++y) {
     const int sy = y * HEIGHT / OUT_HEIGHT;
     for (int x = 0; x < OUT_WIDTH; ++x) {
-      const Rgb& c = pal[pic[sy * WIDTH + x * WIDTH / OUT_WIDTH]];
-      for (int k = 0; k < 3; ++k) row[3 * x + k] = static_cast<uint8_t>(c[k] * 255 / 63);
+      const int c = pic[sy * WIDTH + x * WIDTH / OUT_WIDTH];
+      for (int k = 0; k < 3; ++k) row[3 * x + k] = static_cast<uint8_t>(pal[3 * c + k] * 255 / 63);
     }
     png_write_row(png, row.data());
   }
@@ -184,27 +171,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const auto pal = objects_palette();
   struct Shot {
     const char* file;
     const assets::VectorObject* object;
     std::vector<std::pair<char, int>> turns;
     View view;
+    const assets::Palette* palette;
   };
   const std::vector<Shot> shots = {
-      {"word_object_1.png", &assets::WORD_OBJECT_1, {{'x', 256}}, {240, 170, 80, 300, true}},
-      {"word_object_2.png", &assets::WORD_OBJECT_2, {{'x', 256}}, {240, 160, 110, 300, true}},
-      {"word_object_3.png", &assets::WORD_OBJECT_3, {{'x', 256}}, {240, 140, 80, 300, true}},
-      {"word_object_4.png", &assets::WORD_OBJECT_4, {{'x', 256}}, {200, 160, 100, 300, true}},
-      {"word_object_4_flying.png", &assets::WORD_OBJECT_4, {{'z', 292}, {'y', 292}}, {200, 160, 100, 600, true}},
-      {"solid_object.png", &assets::SOLID_OBJECT, {{'z', 326}, {'x', 100}}, {200, 220, 80, 500, true}},
-      {"solid_object_turned.png", &assets::SOLID_OBJECT, {{'z', 326}, {'x', 300}}, {200, 240, 80, 500, true}},
+      {"word_object_1.png", &assets::WORD_OBJECT_1, {{'x', 256}}, {240, 170, 80, 300, true}, &assets::PALETTE_OBJECTS},
+      {"word_object_2.png", &assets::WORD_OBJECT_2, {{'x', 256}}, {240, 160, 110, 300, true}, &assets::PALETTE_OBJECTS},
+      {"word_object_3.png", &assets::WORD_OBJECT_3, {{'x', 256}}, {240, 140, 80, 300, true}, &assets::PALETTE_OBJECTS},
+      {"word_object_4.png", &assets::WORD_OBJECT_4, {{'x', 256}}, {200, 160, 100, 300, true}, &assets::PALETTE_OBJECTS},
+      {"word_object_4_flying.png", &assets::WORD_OBJECT_4, {{'z', 292}, {'y', 292}}, {200, 160, 100, 600, true}, &assets::PALETTE_FIRE},
+      {"solid_object.png", &assets::SOLID_OBJECT, {{'z', 326}, {'x', 100}}, {200, 220, 80, 500, true}, &assets::PALETTE_PORTRAIT},
+      {"solid_object_turned.png", &assets::SOLID_OBJECT, {{'z', 326}, {'x', 300}}, {200, 240, 80, 500, true}, &assets::PALETTE_PORTRAIT},
   };
   for (const Shot& shot : shots) {
     assets::reset_object_faces();
     Picture pic(WIDTH * HEIGHT, 0);
     draw(pic, *shot.object, shot.turns, shot.view);
-    if (!write_png(dir + "/" + shot.file, pic, pal)) {
+    if (!write_png(dir + "/" + shot.file, pic, *shot.palette)) {
       std::fprintf(stderr, "objects_preview: cannot write %s/%s\n", dir.c_str(), shot.file);
       return 1;
     }
