@@ -1,6 +1,7 @@
 #include "tools/objects/lettering.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -119,14 +120,10 @@ void check_simple(const std::vector<std::vector<PointI>>& rings, const std::stri
     }
 }
 
-}  // namespace
-
-RegionMesh build_word(const WordSpec& spec, WordReport& report) {
+// The letters side by side in font units, each as near its left neighbour as the gap allows.
+std::vector<OutlineContour> set_letters(const WordSpec& spec) {
   const FontFile font(spec.font_path);
   const double em = font.units_per_em();
-
-  // Set the letters side by side, each as near its left neighbour as the gap allows.
-  std::vector<OutlineContour> contours;
   std::vector<GlyphOutline> placed;
   for (const LetterSpec& letter : spec.letters) {
     GlyphOutline glyph;
@@ -137,7 +134,6 @@ RegionMesh build_word(const WordSpec& spec, WordReport& report) {
       glyph = own.glyph(letter.ch, spec.widen_x * own.units_per_em(), spec.widen_z * own.units_per_em());
       move(glyph, 0, 0, em / own.units_per_em());
     }
-    move(glyph, 0, letter.raise * em, letter.scale);
     if (!placed.empty()) {
       const double band = em / 256;
       const double z_base = -em;
@@ -148,27 +144,32 @@ RegionMesh build_word(const WordSpec& spec, WordReport& report) {
       for (size_t k = 0; k < bands; ++k)
         if (right[k] > std::numeric_limits<double>::lowest() && left[k] < std::numeric_limits<double>::max())
           shift = std::max(shift, right[k] - left[k]);
-      if (shift == std::numeric_limits<double>::lowest()) throw std::runtime_error(spec.name + ": letters side by side share no height");
-      move(glyph, shift + (spec.gap + letter.extra_space) * em, 0, 1.0);
+      if (shift == std::numeric_limits<double>::lowest())
+        throw std::runtime_error(spec.name + ": letters side by side share no height");
+      move(glyph, shift + spec.gap * em, 0, 1.0);
     }
     placed.push_back(glyph);
   }
+  std::vector<OutlineContour> contours;
+  for (const auto& glyph : placed) contours.insert(contours.end(), glyph.contours.begin(), glyph.contours.end());
+  return contours;
+}
+
+// Maps the points so that their box is exactly the object's ranges; returns the height stretch.
+template <typename Rings, typename PointsOf>
+double fit_to_ranges(Rings& rings, PointsOf points_of, const WordSpec& spec) {
   Box box;
-  for (const auto& glyph : placed)
-    for (const auto& contour : glyph.contours) {
-      for (const PointF& p : contour.points) box.add(p);
-      contours.push_back(contour);
-    }
-  const double natural_x0 = box.x0, natural_x1 = box.x1, natural_z0 = box.z0, natural_z1 = box.z1;
+  for (auto& ring : rings)
+    for (const PointF& p : points_of(ring)) box.add(p);
+  const double sx = (spec.x_max - spec.x_min) / (box.x1 - box.x0);
+  const double sz = (spec.z_max - spec.z_min) / (box.z1 - box.z0);
+  for (auto& ring : rings)
+    for (PointF& p : points_of(ring)) p = {spec.x_min + (p.x - box.x0) * sx, spec.z_min + (p.z - box.z0) * sz};
+  return sz * PIXEL_HEIGHT / sx;
+}
 
-  // Stretch to the object's ranges.
-  const double sx = (spec.x_max - spec.x_min) / (natural_x1 - natural_x0);
-  const double sz = (spec.z_max - spec.z_min) / (natural_z1 - natural_z0);
-  report.height_stretch = sz * PIXEL_HEIGHT / sx;
-  for (auto& contour : contours)
-    for (auto& p : contour.points) p = {spec.x_min + (p.x - natural_x0) * sx, spec.z_min + (p.z - natural_z0) * sz};
-
-  // Which contours are holes: those inside an odd number of others.
+// Holes are the contours inside an odd number of others.
+std::vector<bool> find_holes(const std::vector<OutlineContour>& contours) {
   std::vector<std::vector<PointI>> coarse;
   for (const auto& contour : contours) coarse.push_back(rounded(contour.points));
   std::vector<bool> hole(contours.size(), false);
@@ -178,24 +179,41 @@ RegionMesh build_word(const WordSpec& spec, WordReport& report) {
       if (j != i && ring_contains(coarse[j], contours[i].points[0])) ++depth;
     hole[i] = depth % 2 == 1;
   }
+  return hole;
+}
+
+void check_ranges(const std::vector<std::vector<PointI>>& rings, const WordSpec& spec) {
+  int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
+  for (const auto& ring : rings)
+    for (const PointI& p : ring) {
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+      z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
+    }
+  if (x0 != spec.x_min || x1 != spec.x_max || z0 != spec.z_min || z1 != spec.z_max)
+    throw std::runtime_error(spec.name + ": the outline points lost the exact ranges");
+}
+
+}  // namespace
+
+RegionMesh build_word(const WordSpec& spec, WordReport& report) {
+  std::vector<OutlineContour> contours = set_letters(spec);
+  report.height_stretch = fit_to_ranges(contours, [](OutlineContour& c) -> auto& { return c.points; }, spec);
+
+  const std::vector<bool> hole = find_holes(contours);
   report.outer_contours = static_cast<int>(std::count(hole.begin(), hole.end(), false));
   report.holes = static_cast<int>(contours.size()) - report.outer_contours;
   report.interior_points = 2 * (report.outer_contours - report.holes) - (spec.vertices - spec.faces);
   if (report.interior_points < 0) throw std::runtime_error(spec.name + ": too few contours for the counts");
 
-  // Outline points, then an exact fit of their box to the ranges.
+  // Outline points (fitted once more: the sampled points' box is a little inside the outline's),
+  // rounded to integers.
   auto rings_f = resample(contours, spec.vertices - report.interior_points, spec.sampling);
-  Box sampled;
-  for (const auto& ring : rings_f)
-    for (const PointF& p : ring) sampled.add(p);
-  for (auto& ring : rings_f)
-    for (auto& p : ring)
-      p = {spec.x_min + (p.x - sampled.x0) * (spec.x_max - spec.x_min) / (sampled.x1 - sampled.x0),
-           spec.z_min + (p.z - sampled.z0) * (spec.z_max - spec.z_min) / (sampled.z1 - sampled.z0)};
+  fit_to_ranges(rings_f, [](std::vector<PointF>& r) -> auto& { return r; }, spec);
   std::vector<std::vector<PointI>> rings;
   for (const auto& ring : rings_f) rings.push_back(rounded(ring));
   repair(rings);
   check_simple(rings, spec.name);
+  check_ranges(rings, spec);
 
   // Outer rings counter-clockwise, holes clockwise; one region per outer ring.
   RegionMesh mesh;

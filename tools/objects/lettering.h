@@ -13,10 +13,7 @@ namespace objects {
 
 struct LetterSpec {
   char ch = ' ';
-  double scale = 1.0;         // size relative to the word's other letters
-  double raise = 0.0;         // lift above the baseline, in ems
-  double extra_space = 0.0;   // space before this letter beyond the word's gap, in ems
-  std::string font_path;      // another face for this letter alone (empty: the word's)
+  std::string font_path;  // another face for this letter alone (empty: the word's)
 };
 
 struct WordSpec {
