@@ -12,7 +12,7 @@ namespace intro {
 
 // Sizes in paragraphs of the image's parts, in the order they follow each other after the PSP.
 constexpr uint16_t CODE_PARAGRAPHS = 0x2000;      // code and read-only stored data
-constexpr uint16_t DATA_PARAGRAPHS = 0x200;       // the intro's own data segment
+constexpr uint16_t DATA_PARAGRAPHS = 0x300;       // the intro's own data segment
 constexpr uint16_t SOUND_PARAGRAPHS = 0x60;       // the sound system's segment
 constexpr uint16_t FRAME_PARAGRAPHS = 0xFB5;      // FrameBuffer: 64000 bytes and its zero tail
 constexpr uint16_t TEXTURE_PARAGRAPHS = 0x1000;   // the 256x256 Texture of the rotozoomers
@@ -69,3 +69,5 @@ const Image& image();
 int run(platform::Machine& machine);
 
 }  // namespace intro
+
+static_assert(intro::END_SCREEN_OFFSET + 4000 <= intro::DATA_PARAGRAPHS * 16, "the data segment holds the end screen");

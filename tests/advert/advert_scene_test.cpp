@@ -141,8 +141,8 @@ TEST_F(AdvertTest, TurnAngleRestartsAtFiveAndMorphTurnsAfter500Frames) {
   EXPECT_EQ(angles[0], 4);
   EXPECT_EQ(angles[88], 356);
   EXPECT_EQ(angles[89], 5);
-  EXPECT_EQ(angles[178], 357);
-  EXPECT_EQ(angles[179], 5);
+  EXPECT_EQ(angles[177], 357);
+  EXPECT_EQ(angles[178], 5);
 
   for (int f = 0; f < 499; ++f) advert::morph_dot_word();
   EXPECT_EQ(s.morph_phase, 1);

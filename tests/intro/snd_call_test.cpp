@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "intro/image.h"
+#include "intro/intro_main.h"
 #include "intro/snd_call.h"
 #include "platform/machine.h"
 #include "sound/state.h"
