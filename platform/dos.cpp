@@ -74,7 +74,8 @@ int Dos::exec(const ProgramImage& image, const std::function<void(Regs&)>& entry
   machine_.write8(linear(psp, 1), 0x20);
   machine_.write16(linear(psp, PSP_TOP_OF_MEMORY), CONVENTIONAL_TOP);
   machine_.write16(linear(psp, PSP_ENVIRONMENT), env_segment);
-  const std::string tail = config.command_tail.empty() ? std::string() : " " + config.command_tail.substr(0, MAX_TAIL - 1);
+  std::string tail;  // DOS keeps the blank that separated the tail from the program name
+  if (!config.command_tail.empty()) tail.append(1, ' ').append(config.command_tail, 0, MAX_TAIL - 1);
   machine_.write8(linear(psp, PSP_TAIL_LENGTH), static_cast<uint8_t>(tail.size()));
   std::copy(tail.begin(), tail.end(), machine_.at(psp, PSP_TAIL_TEXT));
   machine_.write8(linear(psp, static_cast<uint16_t>(PSP_TAIL_TEXT + tail.size())), 0x0D);
