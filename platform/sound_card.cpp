@@ -17,7 +17,6 @@ constexpr uint16_t DSP_STATUS = 0xE;
 constexpr uint8_t RESET_ANSWER = 0xAA;
 constexpr uint8_t MIXER_MASTER = 0x22;
 constexpr uint8_t MIXER_VOLUME_02 = 0x02;
-constexpr uint8_t MIXER_OUTPUT = 0x0E;
 
 // Argument bytes each command takes before it runs.
 uint8_t arguments_of(uint8_t command) {

@@ -40,6 +40,7 @@ class SoundCard : public Device {
  public:
   static constexpr Time RESET_ANSWER_DELAY = 100 * PS_PER_US;
   static constexpr uint8_t SILENCE = 0x80;
+  static constexpr uint8_t MIXER_OUTPUT_REGISTER = 0x0E;  // bit 1: stereo
 
   SoundCard(Machine& machine, const MachineConfig& config);
 
@@ -57,7 +58,7 @@ class SoundCard : public Device {
   bool has_mixer() const { return has_mixer_; }
   bool outputting() const { return output_running_; }
   bool speaker_on() const { return speaker_on_; }
-  bool stereo() const { return has_mixer_ && (mixer_[0x0E] & 0x02) != 0; }
+  bool stereo() const { return has_mixer_ && (mixer_[MIXER_OUTPUT_REGISTER] & 0x02) != 0; }
   uint8_t time_constant() const { return time_constant_; }
   uint32_t byte_rate() const { return 1'000'000u / (256u - time_constant_); }
   uint8_t mixer_register(uint8_t index) const { return mixer_[index]; }
