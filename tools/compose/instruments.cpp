@@ -64,11 +64,12 @@ modfile::Sample snare() {
     p2 += 330.0 * bend / rate;
     const double body = (0.65 * std::sin(2.0 * PI * p1) + 0.3 * std::sin(2.0 * PI * p2)) *
                         std::exp(-t / 0.045);
-    const double hiss = high_cut.lowpass(low_cut.highpass(noise.next())) * std::exp(-t / 0.075);
-    w[i] = drive(body + 1.1 * hiss, 1.5);
+    const double hiss = high_cut.lowpass(low_cut.highpass(noise.next())) *
+                        (0.75 * std::exp(-t / 0.05) + 0.25 * std::exp(-t / 0.14));
+    w[i] = drive(body + 1.3 * hiss, 2.2);
   }
   fade_out(w, even_length(0.03, rate));
-  return one_shot("snare", w, 56);
+  return one_shot("snare", w, 64);
 }
 
 // Voiced for F-3 (about the mixing rate, so nothing of the top is lost). Six detuned squares in
@@ -95,7 +96,7 @@ modfile::Sample hat() {
     w[i] = shaped * (0.7 * std::exp(-t / 0.022) + 0.3 * std::exp(-t / 0.15));
   }
   fade_out(w, even_length(0.05, rate));
-  return one_shot("hat", w, 34);
+  return one_shot("hat", w, 44);
 }
 
 // A 256-byte cycle: C-2 sounds C one octave below the usual, so the bass plays in octaves 2-3
@@ -119,9 +120,12 @@ modfile::Sample bass() {
     const double saw = additive(phase, 48, [&](int k) { return soft_saw_weight(k, cutoff); });
     const double square =
         additive(phase, 48, [&](int k) { return soft_square_weight(k, cutoff * 0.8); });
-    w[i] = drive((0.75 * saw + 0.45 * square) * (1.0 + 0.25 * fall), 1.4);
+    // Loud and bright at the pluck, settling to a rounder sustain: each note of a running bass
+    // line speaks, and a held note does not crowd the mix.
+    const double level = 0.6 + 0.4 * fall;
+    w[i] = level * drive((0.75 * saw + 0.45 * square), 1.4);
   }
-  return looped("bass", w, 52, static_cast<size_t>(CYCLE * ATTACK_CYCLES));
+  return looped("bass", w, 48, static_cast<size_t>(CYCLE * ATTACK_CYCLES));
 }
 
 // A 32-byte cycle: C-2 sounds middle C. Three saw-and-square voices, detuned by one cycle in
