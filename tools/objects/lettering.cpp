@@ -121,17 +121,17 @@ void check_simple(const std::vector<std::vector<PointI>>& rings, const std::stri
 }
 
 // The letters side by side in font units, each as near its left neighbour as the gap allows.
-std::vector<OutlineContour> set_letters(const WordSpec& spec) {
-  const FontFile font(spec.font_path);
+std::vector<OutlineContour> set_letters(const WordDesign& design) {
+  const FontFile font(design.font_path);
   const double em = font.units_per_em();
   std::vector<GlyphOutline> placed;
-  for (const LetterSpec& letter : spec.letters) {
+  for (const Letter& letter : design.letters) {
     GlyphOutline glyph;
     if (letter.font_path.empty()) {
-      glyph = font.glyph(letter.ch, spec.widen_x * em, spec.widen_z * em);
+      glyph = font.glyph(letter.ch, design.widen_x * em, design.widen_z * em);
     } else {
       const FontFile own(letter.font_path);
-      glyph = own.glyph(letter.ch, spec.widen_x * own.units_per_em(), spec.widen_z * own.units_per_em());
+      glyph = own.glyph(letter.ch, design.widen_x * own.units_per_em(), design.widen_z * own.units_per_em());
       move(glyph, 0, 0, em / own.units_per_em());
     }
     if (!placed.empty()) {
@@ -145,8 +145,8 @@ std::vector<OutlineContour> set_letters(const WordSpec& spec) {
         if (right[k] > std::numeric_limits<double>::lowest() && left[k] < std::numeric_limits<double>::max())
           shift = std::max(shift, right[k] - left[k]);
       if (shift == std::numeric_limits<double>::lowest())
-        throw std::runtime_error(spec.name + ": letters side by side share no height");
-      move(glyph, shift + spec.gap * em, 0, 1.0);
+        throw std::runtime_error(design.name + ": letters side by side share no height");
+      move(glyph, shift + design.gap * em, 0, 1.0);
     }
     placed.push_back(glyph);
   }
@@ -157,14 +157,14 @@ std::vector<OutlineContour> set_letters(const WordSpec& spec) {
 
 // Maps the points so that their box is exactly the object's ranges; returns the height stretch.
 template <typename Rings, typename PointsOf>
-double fit_to_ranges(Rings& rings, PointsOf points_of, const WordSpec& spec) {
+double fit_to_ranges(Rings& rings, PointsOf points_of, const WordDesign& design) {
   Box box;
   for (auto& ring : rings)
     for (const PointF& p : points_of(ring)) box.add(p);
-  const double sx = (spec.x_max - spec.x_min) / (box.x1 - box.x0);
-  const double sz = (spec.z_max - spec.z_min) / (box.z1 - box.z0);
+  const double sx = (design.x_max - design.x_min) / (box.x1 - box.x0);
+  const double sz = (design.z_max - design.z_min) / (box.z1 - box.z0);
   for (auto& ring : rings)
-    for (PointF& p : points_of(ring)) p = {spec.x_min + (p.x - box.x0) * sx, spec.z_min + (p.z - box.z0) * sz};
+    for (PointF& p : points_of(ring)) p = {design.x_min + (p.x - box.x0) * sx, design.z_min + (p.z - box.z0) * sz};
   return sz * PIXEL_HEIGHT / sx;
 }
 
@@ -182,38 +182,38 @@ std::vector<bool> find_holes(const std::vector<OutlineContour>& contours) {
   return hole;
 }
 
-void check_ranges(const std::vector<std::vector<PointI>>& rings, const WordSpec& spec) {
+void check_ranges(const std::vector<std::vector<PointI>>& rings, const WordDesign& design) {
   int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
   for (const auto& ring : rings)
     for (const PointI& p : ring) {
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
       z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
     }
-  if (x0 != spec.x_min || x1 != spec.x_max || z0 != spec.z_min || z1 != spec.z_max)
-    throw std::runtime_error(spec.name + ": the outline points lost the exact ranges");
+  if (x0 != design.x_min || x1 != design.x_max || z0 != design.z_min || z1 != design.z_max)
+    throw std::runtime_error(design.name + ": the outline points lost the exact ranges");
 }
 
 }  // namespace
 
-RegionMesh build_word(const WordSpec& spec, WordReport& report) {
-  std::vector<OutlineContour> contours = set_letters(spec);
-  report.height_stretch = fit_to_ranges(contours, [](OutlineContour& c) -> auto& { return c.points; }, spec);
+RegionMesh build_word(const WordDesign& design, WordReport& report) {
+  std::vector<OutlineContour> contours = set_letters(design);
+  report.height_stretch = fit_to_ranges(contours, [](OutlineContour& c) -> auto& { return c.points; }, design);
 
   const std::vector<bool> hole = find_holes(contours);
   report.outer_contours = static_cast<int>(std::count(hole.begin(), hole.end(), false));
   report.holes = static_cast<int>(contours.size()) - report.outer_contours;
-  report.interior_points = 2 * (report.outer_contours - report.holes) - (spec.vertices - spec.faces);
-  if (report.interior_points < 0) throw std::runtime_error(spec.name + ": too few contours for the counts");
+  report.interior_points = 2 * (report.outer_contours - report.holes) - (design.vertices - design.faces);
+  if (report.interior_points < 0) throw std::runtime_error(design.name + ": too few contours for the counts");
 
   // Outline points (fitted once more: the sampled points' box is a little inside the outline's),
   // rounded to integers.
-  auto rings_f = resample(contours, spec.vertices - report.interior_points, spec.sampling);
-  fit_to_ranges(rings_f, [](std::vector<PointF>& r) -> auto& { return r; }, spec);
+  auto rings_f = resample(contours, design.vertices - report.interior_points, design.sampling);
+  fit_to_ranges(rings_f, [](std::vector<PointF>& r) -> auto& { return r; }, design);
   std::vector<std::vector<PointI>> rings;
   for (const auto& ring : rings_f) rings.push_back(rounded(ring));
   repair(rings);
-  check_simple(rings, spec.name);
-  check_ranges(rings, spec);
+  check_simple(rings, design.name);
+  check_ranges(rings, design);
 
   // Outer rings counter-clockwise, holes clockwise; one region per outer ring.
   RegionMesh mesh;
@@ -240,8 +240,8 @@ RegionMesh build_word(const WordSpec& spec, WordReport& report) {
   make_delaunay(mesh);
   add_interior_points(mesh, report.interior_points);
 
-  if (static_cast<int>(mesh.points.size()) != spec.vertices || static_cast<int>(mesh.triangles.size()) != spec.faces)
-    throw std::runtime_error(spec.name + ": the counts came out wrong");
+  if (static_cast<int>(mesh.points.size()) != design.vertices || static_cast<int>(mesh.triangles.size()) != design.faces)
+    throw std::runtime_error(design.name + ": the counts came out wrong");
   report.worst_quality = 1;
   for (const Triangle& t : mesh.triangles) {
     const double q = triangle_quality(mesh, t);

@@ -11,15 +11,15 @@
 
 namespace objects {
 
-struct LetterSpec {
+struct Letter {
   char ch = ' ';
   std::string font_path;  // another face for this letter alone (empty: the word's)
 };
 
-struct WordSpec {
+struct WordDesign {
   std::string name;
   std::string font_path;
-  std::vector<LetterSpec> letters;
+  std::vector<Letter> letters;
   double gap = 0.06;      // nearest horizontal approach of neighbouring letters, in ems
   double widen_x = 0.0;   // thickening of vertical strokes, in ems (negative thins)
   double widen_z = 0.0;   // thickening of horizontal strokes, in ems (negative thins)
@@ -37,6 +37,6 @@ struct WordReport {
   int slivers = 0;            // triangles of quality below 0.1
 };
 
-RegionMesh build_word(const WordSpec& spec, WordReport& report);
+RegionMesh build_word(const WordDesign& design, WordReport& report);
 
 }  // namespace objects

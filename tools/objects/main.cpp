@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
   const bool report = argc > 3 && std::strcmp(argv[3], "--report") == 0;
   try {
     std::vector<objects::StoredObject> stored;
-    for (const auto& spec : objects::word_designs(argv[1])) {
+    for (const auto& design : objects::word_designs(argv[1])) {
       objects::WordReport r;
-      stored.push_back(stored_word(spec.name, objects::build_word(spec, r)));
+      stored.push_back(stored_word(design.name, objects::build_word(design, r)));
       if (report)
         std::fprintf(stderr, "%s: %d outer, %d holes, %d interior points, height x%.2f, worst %.3f, %d slivers\n",
-                     spec.name.c_str(), r.outer_contours, r.holes, r.interior_points, r.height_stretch, r.worst_quality,
+                     design.name.c_str(), r.outer_contours, r.holes, r.interior_points, r.height_stretch, r.worst_quality,
                      r.slivers);
     }
     const objects::Solid solid = objects::build_solid();

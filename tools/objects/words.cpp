@@ -3,10 +3,10 @@
 namespace objects {
 namespace {
 
-std::vector<LetterSpec> spell(const std::string& word) {
-  std::vector<LetterSpec> letters;
+std::vector<Letter> spell(const std::string& word) {
+  std::vector<Letter> letters;
   for (char ch : word) {
-    LetterSpec letter;
+    Letter letter;
     letter.ch = ch;
     letters.push_back(letter);
   }
@@ -17,10 +17,10 @@ std::vector<LetterSpec> spell(const std::string& word) {
 
 // The letters come out taller than the faces draw them (the objects' ranges fix the proportions),
 // so the horizontal strokes are thinned before the stretch to keep the strokes even.
-std::vector<WordSpec> word_designs(const std::string& font_dir) {
-  std::vector<WordSpec> words(4);
+std::vector<WordDesign> word_designs(const std::string& font_dir) {
+  std::vector<WordDesign> words(4);
 
-  WordSpec& the = words[0];
+  WordDesign& the = words[0];
   the.name = "WORD_OBJECT_1";
   the.font_path = font_dir + "/DejaVuSans-Bold.ttf";
   the.letters = spell("tHe");
@@ -31,7 +31,7 @@ std::vector<WordSpec> word_designs(const std::string& font_dir) {
   the.x_min = -139, the.x_max = 118, the.z_min = -118, the.z_max = 81;
   the.vertices = 99, the.faces = 95;
 
-  WordSpec& night = words[1];
+  WordDesign& night = words[1];
   night.name = "WORD_OBJECT_2";
   night.font_path = font_dir + "/DejaVuSans-Bold.ttf";
   night.letters = spell("nIgHt");
@@ -41,7 +41,7 @@ std::vector<WordSpec> word_designs(const std::string& font_dir) {
   night.x_min = -161, night.x_max = 169, night.z_min = -78, night.z_max = 95;
   night.vertices = 340, night.faces = 336;
 
-  WordSpec& drifts = words[2];
+  WordDesign& drifts = words[2];
   drifts.name = "WORD_OBJECT_3";
   drifts.font_path = font_dir + "/DejaVuSerifCondensed-Bold.ttf";
   drifts.widen_z = -0.025;
@@ -49,7 +49,7 @@ std::vector<WordSpec> word_designs(const std::string& font_dir) {
   drifts.x_min = -133, drifts.x_max = 191, drifts.z_min = -125, drifts.z_max = 56;
   drifts.vertices = 638, drifts.faces = 632;
 
-  WordSpec& silently = words[3];
+  WordDesign& silently = words[3];
   silently.name = "WORD_OBJECT_4";
   silently.font_path = font_dir + "/DejaVuSansCondensed-Bold.ttf";
   silently.letters = spell("silently");

@@ -9,6 +9,6 @@
 namespace objects {
 
 // The designs, with the fonts looked up in `font_dir` (the DejaVu families).
-std::vector<WordSpec> word_designs(const std::string& font_dir);
+std::vector<WordDesign> word_designs(const std::string& font_dir);
 
 }  // namespace objects
