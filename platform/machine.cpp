@@ -41,6 +41,20 @@ constexpr uint16_t ROUTINE_SPACING = 4;
 constexpr Time REALTIME_LEAD = 2 * PS_PER_MS;
 
 Machine* current_machine = nullptr;
+
+// The interrupt flag as pushed by INT or an interrupt and restored by IRET, also when a
+// handler leaves by an exception (the program's exit unwinding through it).
+class FlagsSaved {
+ public:
+  explicit FlagsSaved(bool& flag) : flag_(flag), saved_(flag) {}
+  ~FlagsSaved() { flag_ = saved_; }
+  FlagsSaved(const FlagsSaved&) = delete;
+  FlagsSaved& operator=(const FlagsSaved&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
 }  // namespace
 
 struct Machine::Impl {
@@ -241,10 +255,10 @@ void Machine::take_interrupts() {
     const int vector_number = s.pic->acknowledge();
     if (vector_number < 0) return;
     ++s.interrupts_taken;
-    interrupt_flag_ = false;
     Regs frame;
+    const FlagsSaved saved(interrupt_flag_);  // IRET restores the flags the interrupt found
+    interrupt_flag_ = false;
     call_far(vector(static_cast<uint8_t>(vector_number)), frame);
-    interrupt_flag_ = true;  // IRET restores the flags the interrupt found
   }
 }
 
@@ -319,15 +333,9 @@ void Machine::out8(uint16_t port, uint8_t value) {
 void Machine::int86(uint8_t vector_number, Regs& regs) {
   ++impl_->call_sequence;
   advance(SOFTWARE_INTERRUPT_COST);
-  const bool flag = interrupt_flag_;
+  const FlagsSaved saved(interrupt_flag_);
   interrupt_flag_ = false;  // INT clears IF; services that wait set it again themselves
-  try {
-    call_far(vector(vector_number), regs);
-  } catch (...) {
-    interrupt_flag_ = flag;
-    throw;
-  }
-  interrupt_flag_ = flag;
+  call_far(vector(vector_number), regs);
 }
 
 void Machine::cli() {
