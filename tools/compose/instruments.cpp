@@ -65,8 +65,8 @@ modfile::Sample snare() {
     const double body = (0.65 * std::sin(2.0 * PI * p1) + 0.3 * std::sin(2.0 * PI * p2)) *
                         std::exp(-t / 0.045);
     const double hiss = high_cut.lowpass(low_cut.highpass(noise.next())) *
-                        (0.75 * std::exp(-t / 0.05) + 0.25 * std::exp(-t / 0.14));
-    w[i] = drive(body + 1.3 * hiss, 2.2);
+                        (0.8 * std::exp(-t / 0.04) + 0.2 * std::exp(-t / 0.11));
+    w[i] = drive(body + 1.2 * hiss, 1.4);
   }
   fade_out(w, even_length(0.03, rate));
   return one_shot("snare", w, 64);
