@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/art/raster.h"
 #include "tools/art/text_mask.h"
@@ -16,8 +17,12 @@ struct Fonts {
 
 Indexed make_title_line(const Fonts& fonts, const std::string& text, int width, int height);
 Indexed make_question(const Fonts& fonts);
-Indexed make_caption(const Fonts& fonts, const std::string& role, const std::string& name,
-                     int width, int height);
+struct Caption {
+  std::string role, name;
+  int width, height;
+};
+// The credit captions, all in one letter size.
+std::vector<Indexed> make_captions(const Fonts& fonts, const std::vector<Caption>& captions);
 Indexed make_portrait();
 Indexed make_texture_logo(const Fonts& fonts);
 Indexed make_emblem();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "assets/images.h"
 #include "assets/palettes.h"
@@ -117,15 +118,18 @@ int main(int argc, char** argv) {
     const art::FontFace condensed(options.fonts + "/DejaVuSansCondensed-Bold.ttf");
     const art::Fonts fonts{sans_bold, condensed, sans_bold};
 
+    const std::vector<art::Indexed> captions = art::make_captions(
+        fonts, {{"CODE", "TORVEN", 177, 29}, {"GRAPHICS", "ELSKA", 180, 29},
+                {"MUSIC", "HALDOR", 137, 28}, {"DESIGN", "VARNE", 118, 28}});
     art::Tables tables;
     tables.picture_groups = {
         {{"PIC_TITLE_1", art::make_title_line(fonts, "CaN yOu", 193, 62)},
          {"PIC_TITLE_2", art::make_title_line(fonts, "HeAr It", 174, 54)},
          {"PIC_QUESTION", art::make_question(fonts)}},
-        {{"PIC_CREDIT_1", art::make_caption(fonts, "CODE", "TORVEN", 177, 29)},
-         {"PIC_CREDIT_2", art::make_caption(fonts, "GRAPHICS", "ELSKA", 180, 29)},
-         {"PIC_CREDIT_3", art::make_caption(fonts, "MUSIC", "HALDOR", 137, 28)},
-         {"PIC_CREDIT_4", art::make_caption(fonts, "DESIGN", "VARNE", 118, 28)}},
+        {{"PIC_CREDIT_1", captions[0]},
+         {"PIC_CREDIT_2", captions[1]},
+         {"PIC_CREDIT_3", captions[2]},
+         {"PIC_CREDIT_4", captions[3]}},
         {{"PIC_PORTRAIT", art::make_portrait()}}};
     tables.images = {{"TEXTURE_LOGO", art::make_texture_logo(fonts)},
                      {"SPRITE_EMBLEM", art::make_emblem()},

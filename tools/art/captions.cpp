@@ -2,6 +2,7 @@
 // blue on its black. They are shown at double height, so the letters are set twice as wide as
 // usual and come out in their proper proportions on screen.
 #include <algorithm>
+#include <vector>
 
 #include "tools/art/art.h"
 
@@ -31,32 +32,36 @@ void stamp(Indexed& picture, const LineMask& line, int top) {
 
 }  // namespace
 
-Indexed make_caption(const Fonts& fonts, const std::string& role, const std::string& name,
-                     int width, int height) {
+std::vector<Indexed> make_captions(const Fonts& fonts, const std::vector<Caption>& captions) {
   const FontFace& face = fonts.caption;
   const float em_y = static_cast<float>(CAP_HEIGHT) / cap_height_ratio(face);
-  float em_x = 2 * em_y;
-  const int target = width - 2 * SIDE_MARGIN;
-  auto widest = [&](float ex, float tracking) {
-    return std::max(render_line(face, role, ex, em_y, tracking, true).coverage.width,
-                    render_line(face, name, ex, em_y, tracking, true).coverage.width);
+  auto widest = [&](const Caption& c, float em_x, float tracking) {
+    return std::max(render_line(face, c.role, em_x, em_y, tracking, true).coverage.width,
+                    render_line(face, c.name, em_x, em_y, tracking, true).coverage.width);
   };
-  float tracking = 0;
-  const int natural = widest(em_x, 0);
-  if (natural > target) {
-    em_x *= static_cast<float>(target) / static_cast<float>(natural);
-  } else {
-    // Spread the letters of the longer line to the full width; the shorter line gets the same.
-    const size_t letters = std::max(role.size(), name.size());
-    tracking = static_cast<float>(target - natural) / static_cast<float>(letters - 1);
-    tracking = std::min(tracking, 6.0f);
+  // One letter width for all captions: the widest that lets every caption fit its picture.
+  float em_x = 2 * em_y;
+  for (const Caption& c : captions) {
+    const int natural = widest(c, 2 * em_y, 0);
+    em_x = std::min(em_x, 2 * em_y * static_cast<float>(c.width - 2 * SIDE_MARGIN) /
+                              static_cast<float>(natural));
   }
-  while (widest(em_x, tracking) > target) em_x -= 0.25f;
-  Indexed picture(width, height, PAPER);
-  stamp(picture, render_line(face, role, em_x, em_y, tracking, true), FIRST_TOP);
-  stamp(picture, render_line(face, name, em_x, em_y, tracking, true),
-        FIRST_TOP + CAP_HEIGHT + LINE_GAP);
-  return picture;
+  std::vector<Indexed> pictures;
+  for (const Caption& c : captions) {
+    const int target = c.width - 2 * SIDE_MARGIN;
+    while (widest(c, em_x, 0) > target) em_x -= 0.05f;
+    // What room is left is spread between the letters, the same in both lines.
+    const size_t letters = std::max(c.role.size(), c.name.size());
+    float tracking = std::min(6.0f, static_cast<float>(target - widest(c, em_x, 0)) /
+                                        static_cast<float>(letters - 1));
+    while (tracking > 0 && widest(c, em_x, tracking) > target) tracking -= 0.25f;
+    Indexed picture(c.width, c.height, PAPER);
+    stamp(picture, render_line(face, c.role, em_x, em_y, tracking, true), FIRST_TOP);
+    stamp(picture, render_line(face, c.name, em_x, em_y, tracking, true),
+          FIRST_TOP + CAP_HEIGHT + LINE_GAP);
+    pictures.push_back(std::move(picture));
+  }
+  return pictures;
 }
 
 }  // namespace art

@@ -28,14 +28,14 @@ std::vector<uint8_t> title_greys() {
 // Brightness of the chrome at a height within the capitals (0 top, 1 baseline): a bright sky
 // fading down to a dark horizon, a sharp bright rim below it, then a darker ground.
 float chrome(float v) {
-  if (v < 0.52f) return 1.0f - 0.75f * v / 0.52f;
-  if (v < 0.60f) return 0.95f;
-  return 0.85f - 0.45f * std::min(1.0f, (v - 0.60f) / 0.6f);
+  if (v < 0.5f) return 1.0f - 0.7f * v / 0.5f;
+  if (v < 0.56f) return 1.05f;
+  return 0.9f - 0.4f * std::min(1.0f, (v - 0.56f) / 0.5f);
 }
 
 Indexed paint(const Plane& mask, int width, int height, float cap_top, float cap_rows) {
   const int s = SUPERSAMPLE;
-  const Plane relief = blur(mask, 2 * s / 2);
+  const Plane relief = blur(mask, s + s / 2);
   Plane light(mask.width, mask.height);
   for (int y = 0; y < mask.height; ++y) {
     const float v = (static_cast<float>(y) / s - cap_top) / cap_rows;
@@ -43,8 +43,8 @@ Indexed paint(const Plane& mask, int width, int height, float cap_top, float cap
       const float m = mask.at(x, y);
       if (m <= 0) continue;
       const Lighting l = light_relief(relief, x, y, 3.0f * s);
-      const float base = chrome(v) * (0.35f + 0.75f * l.value);
-      light.at(x, y) = m * std::min(1.0f, base + 0.6f * l.specular);
+      const float base = chrome(v) * (0.2f + 0.95f * l.value);
+      light.at(x, y) = m * std::min(1.0f, base + 0.8f * l.specular);
     }
   }
   const Plane small = downsample(light, s);
