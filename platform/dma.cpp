@@ -1,5 +1,8 @@
 #include "platform/dma.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/sound_card.h"
 
 namespace platform {
@@ -87,6 +90,29 @@ void Dma::out(uint16_t port, uint8_t value) {
   for (int n = 0; n < CHANNELS; ++n) {
     if (port == PAGE_PORTS[n]) channels_[n].page = value;
   }
+}
+
+size_t Dma::fetch_block(int channel, uint8_t* bytes, size_t count) {
+  Channel& c = channels_[channel & 3];
+  size_t taken = 0;
+  while (taken < count && !c.masked) {
+    // The stretch up to terminal count and up to the end of the page is one plain copy.
+    size_t run = std::min<size_t>(count - taken, size_t{c.current_count} + 1);
+    if (!c.decrement()) {
+      run = std::min<size_t>(run, 0x10000u - c.current_address);
+      const uint32_t from = (static_cast<uint32_t>(c.page) << 16) | c.current_address;
+      std::memcpy(bytes + taken, machine_.at(from), run);
+      c.current_address = static_cast<uint16_t>(c.current_address + run - 1);
+      c.current_count = static_cast<uint16_t>(c.current_count - (run - 1));
+      taken += run - 1;
+      fetch(channel, bytes[taken]);  // the stretch's last byte, with its terminal count
+      ++taken;
+    } else {
+      fetch(channel, bytes[taken]);
+      ++taken;
+    }
+  }
+  return taken;
 }
 
 bool Dma::fetch(int channel, uint8_t& byte) {

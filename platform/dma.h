@@ -34,6 +34,9 @@ class Dma : public Device {
   // false (nothing moved) while the channel is masked. At terminal count the channel reloads
   // its base address and count when auto-initialising, or masks itself otherwise.
   bool fetch(int channel, uint8_t& byte);
+  // Up to `count` bytes in one go, as that many fetch() calls would take them; stops early only
+  // when the channel masks itself at terminal count. Returns the bytes taken.
+  size_t fetch_block(int channel, uint8_t* bytes, size_t count);
 
   // Register state, for devices and tests.
   struct Channel {

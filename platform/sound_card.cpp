@@ -57,25 +57,26 @@ bool SoundCard::audible() const {
 
 void SoundCard::sync(Time now) {
   if (answer_pending_ && now >= read_ready_at_) answer_pending_ = false;
-  if (output_running_) {
-    Dma& dma = machine_.dma();
-    const Time period = byte_period();
-    const bool sound = audible();
-    while (output_running_ && next_byte_at_ <= now) {
-      uint8_t byte = SILENCE;
-      if (dma.fetch(dma_channel_, byte)) {
-        audio_out_.push_back(sound ? byte : SILENCE);
-        ++bytes_played_;
-        if (--bytes_left_ == 0) {
-          output_running_ = false;
-          irq_pending_ = true;
-          machine_.raise_irq(irq_);
-        }
-      }
-      next_byte_at_ += period;
-    }
+  if (!output_running_ || next_byte_at_ > now) return;
+  const Time period = byte_period();
+  const Time slots = (now - next_byte_at_) / period + 1;
+  const auto due = static_cast<size_t>(std::min<Time>(slots, bytes_left_));
+  // The DMA channel's mask cannot change between two syncs: the slots due are taken in one go.
+  const size_t start = audio_out_.size();
+  audio_out_.resize(start + due);
+  const size_t taken = machine_.dma().fetch_block(dma_channel_, audio_out_.data() + start, due);
+  audio_out_.resize(start + taken);
+  if (!audible()) std::fill(audio_out_.begin() + static_cast<std::ptrdiff_t>(start), audio_out_.end(), SILENCE);
+  bytes_played_ += taken;
+  bytes_left_ -= static_cast<uint32_t>(taken);
+  // A masked channel stalls the card: every slot up to now passes with nothing taken.
+  next_byte_at_ += (taken < due ? slots : static_cast<Time>(due)) * period;
+  if (bytes_left_ == 0) {
+    output_running_ = false;
+    irq_pending_ = true;
+    machine_.raise_irq(irq_);
   }
-  flush_audio();
+  if (audio_out_.size() >= AUDIO_CHUNK || !output_running_) flush_audio();
 }
 
 void SoundCard::flush_audio() {
@@ -191,6 +192,9 @@ void SoundCard::start_output(uint32_t length) {
   next_byte_at_ = machine_.now();
 }
 
-void SoundCard::halt_output() { output_running_ = false; }
+void SoundCard::halt_output() {
+  output_running_ = false;
+  flush_audio();
+}
 
 }  // namespace platform

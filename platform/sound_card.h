@@ -40,6 +40,9 @@ class SoundCard : public Device {
  public:
   static constexpr Time RESET_ANSWER_DELAY = 100 * PS_PER_US;
   static constexpr uint8_t SILENCE = 0x80;
+  // Played bytes go to the host in chunks of this many (and whenever an output ends): about
+  // 6 ms at the usual rates, well inside what a real-time host queues.
+  static constexpr size_t AUDIO_CHUNK = 128;
   static constexpr uint8_t MIXER_OUTPUT_REGISTER = 0x0E;  // bit 1: stereo
 
   SoundCard(Machine& machine, const MachineConfig& config);

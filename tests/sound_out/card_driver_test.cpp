@@ -74,7 +74,7 @@ TEST(CardDriver, ProgramDmaWritesLengthLessOneAndThePageWithTheCarry) {
 }
 
 TEST(CardDriver, DmaProgrammingReadsBackThroughTheControllerPorts) {
-  for (const uint8_t channel : {0, 1, 3}) {
+  for (const uint8_t channel : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
     SoundMachine pc;
     pc.run([&](uint16_t) {
       sound::state().settings.dma_channel = channel;
@@ -108,13 +108,15 @@ TEST(CardDriver, DetectionNeedsTheStatusBitAndTheAnswer) {
     SoundMachine pc({.card = c.card, .card_port = c.card_port});
     pc.run([&](uint16_t) {
       EXPECT_EQ(call(sound::SND_RESET_CARD).carry, c.fails) << c.name;
-      if (platform::machine().card() && !c.fails) EXPECT_TRUE(platform::machine().card()->speaker_on()) << c.name;
+      if (platform::machine().card() && !c.fails) {
+        EXPECT_TRUE(platform::machine().card()->speaker_on()) << c.name;
+      }
     });
   }
 }
 
 TEST(CardDriver, AStatusWithoutTheAnswerByteGetsNoSpeakerCommand) {
-  for (const uint8_t status : {0x00, 0xFF}) {  // bit 7 clear; bit 7 set but the data port gives FFh
+  for (const uint8_t status : {uint8_t{0x00}, uint8_t{0xFF}}) {  // bit 7 clear; bit 7 set but the data port gives FFh
     SoundMachine pc({.card = platform::CardKind::None});
     pc.run([&](uint16_t) {
       PortRecorder recorder;

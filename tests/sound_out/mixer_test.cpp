@@ -149,8 +149,8 @@ TEST(Mixer, StereoFramesCarryChannelsOneAndTwoFirstAndZeroAndThreeSecond) {
     const SoundState& s = sound::state();
     EXPECT_EQ(s.write_pos - s.ring_offset, 868);
     for (uint16_t frame = 0; frame < 8; ++frame) {
-      EXPECT_EQ(ring_byte(2 * frame), static_cast<uint8_t>((-16 + 4) ^ 0x80)) << frame;
-      EXPECT_EQ(ring_byte(2 * frame + 1), (16 + 2) ^ 0x80) << frame;
+      EXPECT_EQ(ring_byte(static_cast<uint16_t>(2 * frame)), static_cast<uint8_t>((-16 + 4) ^ 0x80)) << frame;
+      EXPECT_EQ(ring_byte(static_cast<uint16_t>(2 * frame + 1)), (16 + 2) ^ 0x80) << frame;
     }
   });
 }
@@ -206,7 +206,7 @@ TEST(Mixer, CountFromTheCardPositionIsCutAtTheRegionAndWrapped) {
 }
 
 TEST(Mixer, APassOfLessThanOnePairWritesNothing) {
-  for (const uint8_t stereo : {0, 1}) {
+  for (const uint8_t stereo : {uint8_t{0}, uint8_t{1}}) {
     SoundMachine pc;
     pc.run([&](uint16_t segment) {
       prepare(segment, stereo);

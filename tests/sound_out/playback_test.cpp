@@ -99,7 +99,7 @@ TEST(Playback, FailedStartsInstallNothing) {
 }
 
 TEST(Playback, StopRestoresTheMachineAndReleaseReturnsTheMemory) {
-  for (const uint8_t compatibility : {0, 1}) {
+  for (const uint8_t compatibility : {uint8_t{0}, uint8_t{1}}) {
     SoundMachine pc;
     if (compatibility) pc.write_text("SS.CFG", "SYSTEM COMPATIBILITY = 1\n");
     pc.run([&](uint16_t segment) {
