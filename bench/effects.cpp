@@ -58,32 +58,52 @@ void BM_fire_step(benchmark::State& bench) {
 }
 BENCHMARK(BM_fire_step);
 
-// One object frame as the scenes draw it: load, two turns, projection, sort and fill.
+// One object frame as the scenes draw it: load, the turns, projection, sort and fill. `spin`
+// advances the scene's spin angle by 18 a frame, so the sort has real work every frame.
 void object_frame(benchmark::State& bench, assets::VectorObject& object, int16_t scale,
-                  int16_t centre_x, int16_t distance) {
+                  int16_t centre_x, int16_t distance, void (*first)(int16_t), int16_t first_angle,
+                  void (*spun)(int16_t)) {
   Buffers b;
   assets::reset_object_faces();
   effects::state().shade_mode = 1;
   effects::set_object(object, scale, centre_x, 100, distance);
-  int16_t angle = 256;
+  int16_t spin = 256;
   for (auto _ : bench) {
     effects::load_object();
-    effects::rotate_z(angle);
-    effects::rotate_x(angle);
+    first(first_angle);
+    if (spun) spun(spin);
     effects::project_vertices();
     effects::draw_object();
-    angle = static_cast<int16_t>((angle + 18) & 511);
+    spin = static_cast<int16_t>((spin + 18) & 511);
     benchmark::DoNotOptimize(b.frame.data());
   }
 }
 
+// The third word as its scene shows it: standing, facing the viewer.
 void BM_draw_object_word_3(benchmark::State& bench) {
-  object_frame(bench, assets::WORD_OBJECT_3, 240, 140, 300);
+  object_frame(bench, assets::WORD_OBJECT_3, 240, 140, 300, effects::rotate_x, 256, nullptr);
 }
 BENCHMARK(BM_draw_object_word_3);
 
+// The worst case: the largest object spinning about two axes, its face order churned every
+// frame (no scene does this).
+void BM_draw_object_word_3_spinning(benchmark::State& bench) {
+  object_frame(bench, assets::WORD_OBJECT_3, 240, 140, 600, effects::rotate_z, 0,
+               effects::rotate_x);
+}
+BENCHMARK(BM_draw_object_word_3_spinning);
+
+// The fourth word flying through the fire.
+void BM_draw_object_word_4_spinning(benchmark::State& bench) {
+  object_frame(bench, assets::WORD_OBJECT_4, 200, 160, 600, effects::rotate_z, 256,
+               effects::rotate_y);
+}
+BENCHMARK(BM_draw_object_word_4_spinning);
+
+// The solid spinning beside the portrait.
 void BM_draw_object_solid(benchmark::State& bench) {
-  object_frame(bench, assets::SOLID_OBJECT, 200, 280, 500);
+  object_frame(bench, assets::SOLID_OBJECT, 200, 280, 500, effects::rotate_z, 326,
+               effects::rotate_x);
 }
 BENCHMARK(BM_draw_object_solid);
 

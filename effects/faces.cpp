@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "effects/arith.h"
 #include "effects/state.h"
@@ -37,29 +43,92 @@ const RampRows RAMPS = make_ramps();
 
 int16_t face_depth(const uint16_t* face) { return static_cast<int16_t>(face[DEPTH_WORD]); }
 
-void record_point(int32_t x, int32_t y) {
-  const int row = y < 0 ? 1 : (y > 198 ? 199 : static_cast<int>(y));
-  const uint16_t column = static_cast<uint16_t>(x < 0 ? 1 : (x > 318 ? 319 : x));
-  State& s = state();
-  if (column < s.span_left[row]) s.span_left[row] = column;
-  if (s.span_right[row] == EMPTY_SPAN || column >= s.span_right[row]) s.span_right[row] = column;
+// Recording clamps a point for the tables only: rows above the screen go to row 1 and columns
+// left of it to column 1 (not 0); rows and columns beyond the far edges go to 199 and 319.
+int clamp_row(int32_t y) { return y < 0 ? 1 : (y > 198 ? 199 : static_cast<int>(y)); }
+uint16_t clamp_column(int32_t x) { return static_cast<uint16_t>(x < 0 ? 1 : (x > 318 ? 319 : x)); }
+
+void record_columns(uint16_t* left, uint16_t* right, int row, uint16_t lowest, uint16_t highest) {
+  if (lowest < left[row]) left[row] = lowest;
+  if (right[row] == EMPTY_SPAN || highest >= right[row]) right[row] = highest;
+}
+
+void record_point(uint16_t* left, uint16_t* right, int32_t x, int32_t y) {
+  const uint16_t column = clamp_column(x);
+  record_columns(left, right, clamp_row(y), column, column);
+}
+
+// The points x_first..x_last of one row, recorded at once: only the smallest and largest
+// clamped column can change the tables. Clamping is not monotonic at 0 (-1 goes to 1, 0 stays
+// 0), so a run that crosses 0 reaches column 0.
+void record_run(uint16_t* left, uint16_t* right, int32_t x_first, int32_t x_last, int32_t y) {
+  const int row = clamp_row(y);
+  if (x_first >= 0 || x_last < 0)
+    record_columns(left, right, row, clamp_column(x_first), clamp_column(x_last));
+  else
+    record_columns(left, right, row, 0, std::max<uint16_t>(1, clamp_column(x_last)));
 }
 
 // Exchange sort: for every i, each later face that is deeper than the one now at i is exchanged
 // with it. Faces of equal depth are never exchanged with each other, and the order the table
-// already has decides where they end up, so this exact sequence is kept.
-void sort_faces(uint16_t* faces, int count) {
+// already has decides where they end up, so this exact sequence is kept. The depths are also
+// kept in a packed copy so that runs of faces with nothing deeper are passed over a block at a
+// time; the exchanges themselves are the same, one by one.
+// The first of sixteen depths that is deeper than `than`, or LANES if none is: tested eight at
+// a time where the processor can.
+constexpr int LANES = 16;
+
+int first_deeper(const int16_t* depths, int16_t than) {
+#if defined(__SSE2__)
+  const __m128i key = _mm_set1_epi16(than);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depths + 8));
+  const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(low, key))) |
+                        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(high, key))) << 16;
+  return mask == 0 ? LANES : std::countr_zero(mask) / 2;
+#else
+  for (int k = 0; k < LANES; ++k)
+    if (depths[k] > than) return k;
+  return LANES;
+#endif
+}
+
+// The exchanges run on packed copies (depth, and which record it belongs to); the records are
+// put in their final order once at the end, which is where the exchanges would have left them.
+void sort_faces(uint16_t* faces, int count, SortWork& work) {
+  work.depths.resize(count);
+  work.records.resize(count);
+  for (int f = 0; f < count; ++f) {
+    work.depths[f] = face_depth(faces + f * FACE_WORDS);
+    work.records[f] = static_cast<uint16_t>(f);
+  }
+  int16_t* depths = work.depths.data();
+  uint16_t* records = work.records.data();
+  bool exchanged = false;
   for (int i = 0; i + 1 < count; ++i) {
-    uint16_t* at_i = faces + i * FACE_WORDS;
-    int16_t deepest = face_depth(at_i);
-    for (int j = i + 1; j < count; ++j) {
-      uint16_t* at_j = faces + j * FACE_WORDS;
-      if (deepest < face_depth(at_j)) {
-        std::swap_ranges(at_i, at_i + FACE_WORDS, at_j);
-        deepest = face_depth(at_i);
+    int16_t deepest = depths[i];
+    int j = i + 1;
+    while (j < count) {
+      if (j + LANES <= count) {
+        const int k = first_deeper(depths + j, deepest);
+        j += k;
+        if (k == LANES) continue;
+      } else if (!(deepest < depths[j])) {
+        ++j;
+        continue;
       }
+      std::swap(depths[i], depths[j]);
+      std::swap(records[i], records[j]);
+      deepest = depths[i];
+      exchanged = true;
+      ++j;
     }
   }
+  if (!exchanged) return;
+  work.table.assign(faces, faces + count * FACE_WORDS);
+  for (int f = 0; f < count; ++f)
+    std::memcpy(faces + f * FACE_WORDS, work.table.data() + records[f] * FACE_WORDS,
+                FACE_WORDS * sizeof(uint16_t));
 }
 
 // The rows an edge walk between rows y1 and y2 can record, after the clamping of record_point
@@ -115,21 +184,27 @@ void scan_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
   int32_t x = x1;
   int32_t y = y1;
+  uint16_t* left = state().span_left.data();
+  uint16_t* right = state().span_right.data();
   if (dx >= dy) {
+    // Every point is recorded, a row's run of points at a time.
     int32_t e = dx >> 1;
+    int32_t run_first = x;
     for (int32_t n = 0; n <= dx; ++n) {
-      record_point(x, y);
       e += dy;
       if (e >= dx) {
         e -= dx;
+        record_run(left, right, run_first, x, y);
+        run_first = x + 1;
         y += y_step;
       }
       ++x;
     }
+    if (run_first < x) record_run(left, right, run_first, x - 1, y);
   } else {
     int32_t e = dy >> 1;
     for (int32_t n = 0; n <= dy; ++n) {
-      record_point(x, y);
+      record_point(left, right, x, y);
       e += dx;
       if (e >= dy) {
         e -= dy;
@@ -150,7 +225,7 @@ void draw_object() {
     face[DEPTH_WORD] = static_cast<uint16_t>(
         wrap16(s.work_z[face[0]] + s.work_z[face[1]] + s.work_z[face[2]]));
   }
-  sort_faces(faces, count);
+  sort_faces(faces, count, s.sort_work);
 
   // Each face starts from empty tables; only the rows the previous face could touch need it.
   RowRange dirty{0, SCREEN_HEIGHT - 1};

@@ -35,33 +35,36 @@ void set_up(int16_t kx, int16_t ky) {
   r.v_row = wrap16(r.centre - wrap16(kx * r.dv_dx) - wrap16(ky * r.dv_dy));
 }
 
-// u and v advance before each texel is read; the texel index is v's high byte then u's.
+// u and v advance before each texel is read; the texel index is v's high byte then u's. The
+// 16-bit coordinates ride in the top halves of 32-bit registers, where the carries out of bit 15
+// fall off exactly as in a 16-bit register.
 template <int WIDTH, bool SHEAR>
 void walk() {
   RotoState& r = state().roto;
   const uint8_t* texture = state().texture;
   uint8_t* row = state().screen;
-  uint16_t u_row = static_cast<uint16_t>(r.u_row);
-  uint16_t v_row = static_cast<uint16_t>(r.v_row);
-  uint16_t step = static_cast<uint16_t>(r.du_dx);
-  const uint16_t dv_dx = static_cast<uint16_t>(r.dv_dx);
-  const uint16_t du_dy = static_cast<uint16_t>(r.du_dy);
-  const uint16_t dv_dy = static_cast<uint16_t>(r.dv_dy);
-  const uint16_t shear = static_cast<uint16_t>(r.shear);
+  auto high = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16; };
+  uint32_t u_row = high(r.u_row);
+  uint32_t v_row = high(r.v_row);
+  uint32_t step = high(r.du_dx);
+  const uint32_t dv_dx = high(r.dv_dx);
+  const uint32_t du_dy = high(r.du_dy);
+  const uint32_t dv_dy = high(r.dv_dy);
+  const uint32_t shear = high(r.shear);
   for (int y = 0; y < SCREEN_HEIGHT; ++y, row += SCREEN_WIDTH) {
-    uint16_t u = u_row;
-    uint16_t v = v_row;
+    uint32_t u = u_row;
+    uint32_t v = v_row;
     for (int x = 0; x < WIDTH; ++x) {
-      u = static_cast<uint16_t>(u + step);
-      v = static_cast<uint16_t>(v + dv_dx);
-      row[x] = texture[(v & 0xFF00u) | (u >> 8)];
+      u += step;
+      v += dv_dx;
+      row[x] = texture[((v >> 16) & 0xFF00u) | (u >> 24)];
     }
-    u_row = static_cast<uint16_t>(u_row + du_dy);
-    v_row = static_cast<uint16_t>(v_row + dv_dy);
-    if constexpr (SHEAR) step = static_cast<uint16_t>(step + shear);
+    u_row += du_dy;
+    v_row += dv_dy;
+    if constexpr (SHEAR) step += shear;
   }
-  r.u_row = static_cast<int16_t>(u_row);
-  r.v_row = static_cast<int16_t>(v_row);
+  r.u_row = static_cast<int16_t>(u_row >> 16);
+  r.v_row = static_cast<int16_t>(v_row >> 16);
 }
 
 }  // namespace

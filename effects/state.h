@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace effects {
 
@@ -52,6 +53,13 @@ struct Point {
   int16_t y = 0;
 };
 
+// The face sort's packed copies: depths, the record each belongs to, and the table.
+struct SortWork {
+  std::vector<int16_t> depths;
+  std::vector<uint16_t> records;
+  std::vector<uint16_t> table;
+};
+
 struct State {
   // Drawing targets, bound at start-up: each is the start of a 64 KiB segment of the machine's
   // memory, so every 16-bit offset an effect forms stays inside it.
@@ -76,6 +84,7 @@ struct State {
   std::array<uint16_t, SCREEN_HEIGHT> span_left{};
   std::array<uint16_t, SCREEN_HEIGHT> span_right{};
   uint8_t face_colour = 0;
+  SortWork sort_work;
 };
 
 State& state();
