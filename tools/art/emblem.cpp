@@ -21,13 +21,17 @@ Indexed make_emblem() {
   auto radius = [=](Point p) { return length((p.x - CX) / RX, (p.y - CY) / RY); };
   const Distance round = [=](Point p) { return ellipse(p, {CX, CY}, RX, RY); };
   canvas.fill(round, [=](Point p, float) {
-    // The ring: a rounded brass band lit from the upper left, with a dark groove inside it.
+    // The ring: a rounded brass band (a torus seen from the front) lit from the upper left.
     const float r = radius(p);
-    const float across = (r - 0.82f) / 0.18f;  // 0 at the inner edge, 1 at the outer
-    const float nx = (p.x - CX) / (RX * r), ny = (p.y - CY) / (RY * r);
-    const float bulge = std::cos((across - 0.5f) * 3.1f);
-    const float facing = -(nx * -0.55f + ny * -0.65f) * (across - 0.5f) * 2.0f;
-    return brass.pick(0.45f + 0.35f * bulge * 0.6f + 0.45f * facing,
+    const float across = std::clamp((r - 0.8f) / 0.2f, 0.0f, 1.0f);  // 0 inner edge, 1 outer
+    const float dx = (p.x - CX) / (RX * r), dy = (p.y - CY) / (RY * r);
+    const float outward = (across - 0.5f) * 1.8f;
+    const float facing = std::sqrt(std::max(0.0f, 1 - outward * outward));
+    const float nx = outward * dx, ny = outward * dy, nz = facing;
+    const float diffuse = std::max(0.0f, nx * -0.5f + ny * -0.6f + nz * 0.62f);
+    const float half_n = std::sqrt(0.25f + 0.36f + 1.62f * 1.62f);
+    const float spec = std::pow(std::max(0.0f, (nx * -0.5f + ny * -0.6f + nz * 1.62f) / half_n), 16.0f);
+    return brass.pick(0.05f + 0.8f * diffuse + 0.5f * spec,
                       bayer(static_cast<int>(p.x), static_cast<int>(p.y)) * 0.7f);
   });
   const Distance field = [=](Point p) { return ellipse(p, {CX, CY}, RX * 0.80f, RY * 0.80f); };
@@ -49,7 +53,7 @@ Indexed make_emblem() {
   for (const Point& s : stars) {
     canvas.colours.at(static_cast<int>(s.x), static_cast<int>(s.y)) = cube_entry(63, 63, 63);
   }
-  draw_kalvor_head(canvas, {CX, CY + 9}, 0.6f, kalvor_ramps());
+  draw_kalvor_head(canvas, {CX, CY + 10}, 0.66f, kalvor_ramps());
   return canvas.colours;
 }
 

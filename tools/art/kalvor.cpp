@@ -29,12 +29,12 @@ void draw_kalvor_head(Canvas& canvas, Point centre, float scale, const KalvorRam
     canvas.outline(id, cube_entry(12, 0, 0));
   }
 
-  // The round head with two small cheek tufts.
-  const Distance head = shape([](Point q) {
-    float d = ellipse(q, {0, 0}, 42, 36);
-    d = smooth_union(d, ellipse(q, {-38, 8}, 9, 7), 5);
-    d = smooth_union(d, ellipse(q, {38, 8}, 9, 7), 5);
-    return d;
+  // The round head with two pointed ears that stick out sideways below the horns.
+  const std::vector<Point> ear = curve({-34, -2}, {-46, -4}, {-55, -14});
+  const Distance head = shape([=](Point q) {
+    const float d = ellipse(q, {0, 0}, 42, 36);
+    const float ears = std::min(tube(q, ear, 7.0f, 0.8f), tube(mirrored(q), ear, 7.0f, 0.8f));
+    return smooth_union(d, ears, 4);
   });
   canvas.outline(canvas.fill(head, [=](Point p, float) {
     const Point q = local(p);

@@ -1,6 +1,7 @@
 // The rotozoom texture: the kalvor between two steel canisters, holding on to them, over the
 // makers' name in bevelled blue capitals. All in the cube palette; 255 (black) around it.
 #include <cmath>
+#include <cstdint>
 
 #include "assets/palettes.h"
 #include "tools/art/art.h"
@@ -133,11 +134,41 @@ void draw_name(Canvas& canvas, const FontFace& face) {
   }
 }
 
+// The night behind the creature: a crescent moon and a scatter of stars, placed by a fixed
+// sequence so that the texture is the same on every build.
+void draw_night(Canvas& canvas) {
+  const Ramp moon{{cube_entry(38, 38, 12), cube_entry(51, 51, 25), cube_entry(63, 63, 38),
+                   cube_entry(63, 63, 51), cube_entry(63, 63, 63)}};
+  const Distance crescent = [](Point p) {
+    return std::max(circle(p, {214, 34}, 10), -circle(p, {219, 30}, 8.5f));
+  };
+  canvas.fill(crescent, [&](Point p, float d) {
+    return moon.pick(0.35f + 0.65f * std::clamp(-d / 3.0f, 0.0f, 1.0f) + 0.1f * bayer(int(p.x), int(p.y)));
+  });
+  uint32_t seed = 0x4B52594Cu;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  const uint8_t white = cube_entry(63, 63, 63), pale = cube_entry(38, 51, 63),
+                dim = cube_entry(12, 25, 51);
+  for (int k = 0; k < 46; ++k) {
+    const int x = 5 + next(225), y = 23 + next(94), kind = next(6);
+    canvas.colours.at(x, y) = kind == 0 ? white : kind < 3 ? pale : dim;
+    if (kind == 0) {
+      // A bright one twinkles with four short arms.
+      canvas.colours.at(x - 1, y) = canvas.colours.at(x + 1, y) = dim;
+      canvas.colours.at(x, y - 1) = canvas.colours.at(x, y + 1) = dim;
+    }
+  }
+}
+
 }  // namespace
 
 Indexed make_texture_logo(const Fonts& fonts) {
   Canvas canvas(256, 256, BLACK);
   const KalvorRamps ramps = kalvor_ramps();
+  draw_night(canvas);
   draw_canister(canvas, 42);
   draw_canister(canvas, 2 * CENTRE_X - 42);
   draw_limbs(canvas, ramps, false);
