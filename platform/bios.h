@@ -28,7 +28,6 @@ class Bios {
   FarPtr default_handler() const { return iret_; }
 
  private:
-  Machine& machine_;
   FarPtr iret_;
 };
 

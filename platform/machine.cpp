@@ -75,7 +75,6 @@ struct Machine::Impl {
   uint8_t last_in_value = 0;
 
   uint64_t interrupts_taken = 0;
-  uint64_t events_fired = 0;
   Time last_pace_point = 0;
 
   std::unique_ptr<Bios> bios;
@@ -271,7 +270,6 @@ void Machine::run_until(Time target) {
     if (due > now_) now_ = due;
     Device* device = s.earliest_device;
     s.schedule_stale = true;
-    ++s.events_fired;
     device->fire_event();
   }
   if (target > now_) now_ = target;

@@ -247,9 +247,14 @@ class Machine {
   void advance(Time cost);  // move the clock by a cost, then open an interrupt window if IF is set
 
   // --- devices
+  // A device maps its own ports and attaches itself in its constructor; attaching twice is
+  // harmless.
   void attach(Device* device);                              // takes part in event scheduling
   void map_ports(uint16_t first, uint16_t count, Device* device);
-  // Hardware interrupt lines, through the 8259 pair.
+  // Hardware interrupt lines, through the 8259 pair (0-15; 2 is routed to 9 as on an AT).
+  // raise_irq is the line's rising edge: it latches a request that stays until the interrupt is
+  // taken, however often it is raised meanwhile. lower_irq withdraws a request not yet taken
+  // (a device acknowledged before the CPU got to it).
   void raise_irq(uint8_t line);
   void lower_irq(uint8_t line);
 

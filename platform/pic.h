@@ -33,7 +33,6 @@ class Pic : public Device {
   // service, or -1 when nothing may interrupt.
   int acknowledge();
 
-  uint8_t mask(bool slave) const { return (slave ? slave_ : master_).imr; }
   uint8_t in_service(bool slave) const { return (slave ? slave_ : master_).isr; }
   uint8_t requests(bool slave) const { return (slave ? slave_ : master_).irr; }
 

@@ -31,7 +31,6 @@ class Pit : public Device {
   void out(uint16_t port, uint8_t value) override;
 
   uint32_t divisor() const { return divisor_; }
-  uint8_t mode() const { return mode_; }
   // The channel 0 counter as a read at machine time `t` would see it.
   uint16_t counter_at(Time t) const;
 
