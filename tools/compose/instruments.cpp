@@ -106,7 +106,7 @@ modfile::Sample bass() {
   constexpr int CYCLE = 256;
   constexpr int ATTACK_CYCLES = 8;
   constexpr int LOOP_CYCLES = 4;
-  constexpr double OPEN = 30.0, CLOSED = 6.5;
+  constexpr double OPEN = 30.0, CLOSED = 9.0;
   Wave w(static_cast<size_t>(CYCLE * (ATTACK_CYCLES + LOOP_CYCLES)));
   const double attack = CYCLE * ATTACK_CYCLES;
   for (size_t i = 0; i < w.size(); ++i) {
@@ -155,22 +155,25 @@ modfile::Sample lead() {
 }
 
 // A 128-byte cycle for the root: C-2 sounds the C below middle C. Root, fifth and octave, each
-// a soft saw pair one cycle apart over the 8192-byte loop: an open chord, neither major nor minor,
-// so the bass and lead decide. A swell leads in; `offset` with PAD_SWELL_PAGES skips it.
+// three soft saws, one exactly in tune and two a cycle above and below over the 8192-byte loop:
+// a chorus that beats slowly but stays centred on the pitch. An open chord, neither major nor
+// minor, so the bass and the lead decide. A swell leads in; `offset` with PAD_SWELL_PAGES skips it.
 modfile::Sample pad() {
   constexpr int LOOP = 8192;
   constexpr int SWELL = PAD_SWELL_PAGES * 256;
   struct Partial { double cycles_per_loop; double level; };
-  const Partial partials[] = {
-      {64, 1.0}, {65, 0.8}, {96, 0.7}, {97, 0.55}, {128, 0.45}, {127, 0.4}};
+  const Partial chord[] = {{64, 1.0}, {96, 0.7}, {128, 0.45}};  // root, fifth, octave
   Wave w(static_cast<size_t>(SWELL + LOOP));
   for (size_t i = 0; i < w.size(); ++i) {
     const double x = static_cast<double>(i);
     const double swell = x < SWELL ? std::pow(std::sin(0.5 * PI * x / SWELL), 2.0) : 1.0;
     double sum = 0.0;
-    for (const Partial& p : partials) {
-      const double phase = x * p.cycles_per_loop / LOOP;
-      sum += p.level * additive(phase, 8, [](int k) { return soft_saw_weight(k, 4.5); });
+    for (const Partial& p : chord) {
+      for (const double detune : {-1.0, 0.0, 1.0}) {
+        const double phase = x * (p.cycles_per_loop + detune) / LOOP;
+        const double level = detune == 0.0 ? p.level : 0.5 * p.level;
+        sum += level * additive(phase, 8, [](int k) { return soft_saw_weight(k, 4.5); });
+      }
     }
     w[i] = sum * swell;
   }
