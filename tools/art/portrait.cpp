@@ -39,8 +39,8 @@ float height_at(Point p) {
   const float d = face_outline(p);
   const float inside = std::clamp(-d / 12.0f, 0.0f, 1.0f);
   float h = std::sqrt(1 - (1 - inside) * (1 - inside)) * 10.0f;
-  h += bump(p, {CX, 53}, 3.2f, 9, 4.0f);            // nose bridge and tip
-  h += bump(p, {CX, 59}, 4.5f, 3, 2.0f);
+  h += bump(p, {CX, 52}, 2.6f, 9, 5.5f);            // nose bridge and tip
+  h += bump(p, {CX, 58.5f}, 4.2f, 2.6f, 3.0f);
   h += bump(p, {CX - 15, 60}, 7, 5, 3.2f);          // cheeks pushed up by the grin
   h += bump(p, {CX + 15, 60}, 7, 5, 3.2f);
   h += bump(p, {CX, 37}, 18, 3.5f, 1.8f);           // brow ridge
@@ -50,8 +50,8 @@ float height_at(Point p) {
   // The folds that run from the nose wings round the mouth corners.
   for (int side = -1; side <= 1; side += 2) {
     const float sx = static_cast<float>(side);
-    const std::vector<Point> fold = curve({CX + sx * 7, 58}, {CX + sx * 19, 61}, {CX + sx * 21, 72});
-    h -= 2.6f * std::exp(-std::pow(std::max(0.0f, tube(p, fold, 0, 0)) / 1.6f, 2.0f));
+    const std::vector<Point> fold = curve({CX + sx * 8, 57}, {CX + sx * 18, 58}, {CX + sx * 21, 70});
+    h -= 1.8f * std::exp(-std::pow(std::max(0.0f, tube(p, fold, 0, 0)) / 1.2f, 2.0f));
   }
   return h;
 }
@@ -173,8 +173,8 @@ Indexed make_portrait() {
 
   // Nostrils.
   for (int side = -1; side <= 1; side += 2) {
-    const Point n{CX + static_cast<float>(side) * 3.5f, 60.5f};
-    canvas.fill([=](Point p) { return ellipse(p, n, 1.8f, 1.0f); }, [&](Point, float) { return skin.pick(0.02f); });
+    const Point n{CX + static_cast<float>(side) * 3.2f, 60.5f};
+    canvas.fill([=](Point p) { return ellipse(p, n, 2.0f, 1.1f); }, [&](Point, float) { return skin.darkest(); });
   }
 
   // The grin: lips, a row of white upper teeth, lower teeth, the dark between them.

@@ -1,20 +1,6 @@
 #include "tools/art/raster.h"
 
-#include <cmath>
-
 namespace art {
-
-float Plane::sample(float x, float y) const {
-  const float fx = x - 0.5f;
-  const float fy = y - 0.5f;
-  const int x0 = static_cast<int>(std::floor(fx));
-  const int y0 = static_cast<int>(std::floor(fy));
-  const float tx = fx - static_cast<float>(x0);
-  const float ty = fy - static_cast<float>(y0);
-  const float top = clamped(x0, y0) * (1 - tx) + clamped(x0 + 1, y0) * tx;
-  const float bottom = clamped(x0, y0 + 1) * (1 - tx) + clamped(x0 + 1, y0 + 1) * tx;
-  return top * (1 - ty) + bottom * ty;
-}
 
 namespace {
 

@@ -21,8 +21,6 @@ struct Plane {
   float clamped(int x, int y) const {
     return at(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1));
   }
-  // Bilinear sample at a continuous position (pixel centres at +0.5).
-  float sample(float x, float y) const;
 };
 
 struct Indexed {
