@@ -65,55 +65,70 @@ void mix_silence(const Pass& pass, Variant variant, uint16_t at, uint16_t pairs_
 
 // What a voice does at its `end`: loop (true) or fall silent (false). A loop whose end is not
 // above its start would never move the position on: such a sample plays as not looped.
-bool reach_end(ChannelState& channel) {
+bool reach_end(ChannelState& channel, uint16_t& position, uint16_t& end) {
   if (channel.loop_end == 0 || channel.loop_end <= channel.loop_start) {
     channel.voice_data = 0;
     return false;
   }
-  channel.end = channel.loop_end;
-  channel.position = channel.loop_start;
+  end = channel.loop_end;
+  position = channel.loop_start;
   return true;
 }
 
 // One channel over the pass's pairs. Returns the offset after its last pair.
-uint16_t mix_channel(ChannelState& channel, const Pass& pass, Variant variant, uint8_t music_gain,
-                     uint16_t volume_table) {
-  const unsigned row_index = (static_cast<unsigned>(channel.output_volume) * music_gain) >> 8;
-  const uint8_t* row = pass.out.memory +
-                       ((pass.out.base + volume_table + (row_index < VOLUME_ROWS ? row_index : VOLUME_ROWS - 1) * 256u) &
-                        platform::ADDRESS_MASK);
+template <Variant variant>
+uint16_t mix_channel(ChannelState& channel, const Pass& pass, uint8_t music_gain, uint16_t volume_table) {
+  unsigned row_index = (static_cast<unsigned>(channel.output_volume) * music_gain) >> 8;
+  if (row_index >= VOLUME_ROWS) row_index = VOLUME_ROWS - 1;  // a volume above 64 plays at the top row
   uint8_t* memory = pass.out.memory;
+  const uint8_t* row = memory + ((pass.out.base + volume_table + row_index * 256u) & platform::ADDRESS_MASK);
+  // The voice as locals for the loop; written back at the end.
+  uint16_t position = channel.position;
+  uint16_t end = channel.end;
+  uint8_t fraction = channel.fraction;
+  const uint16_t step = channel.step;
   uint16_t at = pass.start;
   uint16_t done = 0;
   while (done < pass.pairs && channel.voice_data != 0) {
-    if (channel.position >= channel.end) {
-      if (!reach_end(channel)) break;
+    const uint32_t data = channel.voice_data;
+    if (position >= end) {
+      if (!reach_end(channel, position, end)) break;
       continue;
     }
-    const uint8_t s1 = memory[(channel.voice_data + channel.position) & platform::ADDRESS_MASK];
-    channel.position = static_cast<uint16_t>(channel.position + advance(channel.fraction, channel.step));
-    if (channel.position >= channel.end) {
-      if (!reach_end(channel)) break;
+    const uint8_t s1 = memory[(data + position) & platform::ADDRESS_MASK];
+    position = static_cast<uint16_t>(position + advance(fraction, step));
+    if (position >= end) {
+      if (!reach_end(channel, position, end)) break;
       continue;  // the pair starts again: s1 is not heard
     }
-    const uint8_t s2 = memory[(channel.voice_data + channel.position) & platform::ADDRESS_MASK];
-    channel.position = static_cast<uint16_t>(channel.position + advance(channel.fraction, channel.step));
+    const uint8_t s2 = memory[(data + position) & platform::ADDRESS_MASK];
+    position = static_cast<uint16_t>(position + advance(fraction, step));
     const uint16_t w = pair_word(row[s1], row[s2]);
-    switch (variant) {
-      case Variant::Store: pass.out.set_word(at, w); break;
-      case Variant::Add: pass.out.set_word(at, static_cast<uint16_t>(pass.out.word(at) + w)); break;
-      case Variant::AddFlip: {
-        uint16_t sum = static_cast<uint16_t>(pass.out.word(at) + w);
-        if (pass.flip) sum ^= PAIR_FLIP;
-        pass.out.set_word(at, sum);
-        break;
-      }
+    if constexpr (variant == Variant::Store) {
+      pass.out.set_word(at, w);
+    } else if constexpr (variant == Variant::Add) {
+      pass.out.set_word(at, static_cast<uint16_t>(pass.out.word(at) + w));
+    } else {
+      pass.out.set_word(at, static_cast<uint16_t>((pass.out.word(at) + w) ^ (pass.flip ? PAIR_FLIP : 0)));
     }
     at = static_cast<uint16_t>(at + pass.stride);
     ++done;
   }
+  channel.position = position;
+  channel.end = end;
+  channel.fraction = fraction;
   mix_silence(pass, variant, at, static_cast<uint16_t>(pass.pairs - done));
   return static_cast<uint16_t>(pass.start + pass.stride * pass.pairs);
+}
+
+uint16_t mix_channel(ChannelState& channel, const Pass& pass, Variant variant, uint8_t music_gain,
+                     uint16_t volume_table) {
+  switch (variant) {
+    case Variant::Store: return mix_channel<Variant::Store>(channel, pass, music_gain, volume_table);
+    case Variant::Add: return mix_channel<Variant::Add>(channel, pass, music_gain, volume_table);
+    case Variant::AddFlip: break;
+  }
+  return mix_channel<Variant::AddFlip>(channel, pass, music_gain, volume_table);
 }
 
 // One effect voice over the pass's pairs; `mono` flips the pairs it touches (and, once the voice
