@@ -274,6 +274,7 @@ void Machine::run_until(Time target) {
   }
   if (target > now_) now_ = target;
   for (Device* d : s.devices) d->sync(now_);
+  s.schedule_stale = true;  // catching up may have moved a device's next event
   if (interrupt_flag_) take_interrupts();
 }
 
