@@ -3,6 +3,7 @@
 // signed 8-bit sample bytes.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,7 +59,11 @@ class StateVariable {
 // Sum of harmonics 1..count of a wave at `phase` (in cycles): weight(k) scales harmonic k.
 // Used for every pitched instrument, so that loops are exact whole cycles without aliasing.
 template <typename Weight>
-double additive(double phase, int count, Weight weight);
+double additive(double phase, int count, Weight weight) {
+  double sum = 0.0;
+  for (int k = 1; k <= count; ++k) sum += weight(k) * std::sin(2.0 * PI * k * phase);
+  return sum;
+}
 
 // Harmonic weight of a saw softened by a fourth-order roll-off above harmonic `cutoff`.
 double soft_saw_weight(int k, double cutoff);
@@ -75,5 +80,3 @@ void fade_out(std::vector<double>& wave, size_t samples);
 std::vector<int8_t> to_signed8(const std::vector<double>& wave, double peak = 127.0);
 
 }  // namespace compose
-
-#include "tools/compose/synth_inline.h"

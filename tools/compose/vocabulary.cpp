@@ -66,7 +66,8 @@ Command parse_command(const std::string& word) {
     if (name != m.name) continue;
     const int value = hex_value(digits);
     if (m.extended < 0) {
-      if (digits.size() > 2) throw std::invalid_argument("two hex digits at most: " + word);
+      // Exactly two digits: "vib.5" could mean 05 or 50, and the score must say which.
+      if (digits.size() != 2) throw std::invalid_argument("two hex digits: " + word);
       if (m.command == 0xC && value > 0x40) throw std::invalid_argument("volume above 40: " + word);
       return {m.command, static_cast<uint8_t>(value)};
     }
