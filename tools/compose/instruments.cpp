@@ -125,7 +125,7 @@ modfile::Sample bass() {
     const double level = 0.6 + 0.4 * fall;
     w[i] = level * drive((0.75 * saw + 0.45 * square), 1.4);
   }
-  return looped("bass", w, 48, static_cast<size_t>(CYCLE * ATTACK_CYCLES));
+  return looped("bass", w, 56, static_cast<size_t>(CYCLE * ATTACK_CYCLES));
 }
 
 // A 32-byte cycle: C-2 sounds middle C. Three saw-and-square voices, detuned by one cycle in
@@ -151,7 +151,7 @@ modfile::Sample lead() {
     sum += 0.3 * additive(x / CYCLE, 14, [&](int k) { return soft_square_weight(k, cutoff); });
     w[i] = drive(sum * (1.0 + 0.2 * fall), 1.2);
   }
-  return looped("lead", w, 44, ATTACK);
+  return looped("lead", w, 50, ATTACK);
 }
 
 // A 128-byte cycle for the root: C-2 sounds the C below middle C. Root, fifth and octave, each
