@@ -30,7 +30,9 @@ TEST(PeriodTable, EveryRowFollowsTheTuning) {
     const int finetune = row < 8 ? row : row - 16;
     for (int i = 0; i < PERIODS_PER_ROW; ++i) {
       const uint16_t p = PERIOD_TABLE[row * 48 + i];
-      if (i > 0) EXPECT_LT(p, PERIOD_TABLE[row * 48 + i - 1]) << row << "/" << i;
+      if (i > 0) {
+        EXPECT_LT(p, PERIOD_TABLE[row * 48 + i - 1]) << row << "/" << i;
+      }
       if (i >= 36) {
         EXPECT_EQ(p, PERIOD_TABLE[row * 48 + i - 12] / 2) << row << "/" << i;
       } else {
