@@ -28,7 +28,14 @@ class RecordingHost : public platform::Host {
     byte_rate = rate;
     stereo = is_stereo;
   }
+  bool poll_key(uint16_t& key) override {
+    if (keys.empty()) return false;
+    key = keys.front();
+    keys.erase(keys.begin());
+    return true;
+  }
   std::vector<uint8_t> played;
+  std::vector<uint16_t> keys;  // ASCII codes the keyboard hands out, in order
   uint32_t byte_rate = 0;
   bool stereo = false;
 };
@@ -37,6 +44,7 @@ struct Options {
   platform::CardKind card = platform::CardKind::Stereo;
   bool ems = true;
   uint16_t card_port = 0x220;
+  std::string command_tail{};
 };
 
 class SoundMachine {
@@ -51,6 +59,7 @@ class SoundMachine {
     config_.card = options.card;
     config_.ems = options.ems;
     config_.card_port = options.card_port;
+    config_.command_tail = options.command_tail;
     config_.current_directory = directory_.string();
   }
   ~SoundMachine() { std::filesystem::remove_all(directory_); }
