@@ -253,8 +253,11 @@ TEST(StoredImages, EmblemIsARoundWithTransparentCorners) {
     EXPECT_EQ(opaque, last - first + 1) << "transparent hole in row " << y;
     EXPECT_LE(std::abs(first - (w - 1 - last)), 1) << "row " << y;
     const int half = (last - first + 1) / 2;
-    if (y < h / 2) EXPECT_GE(half, previous_half) << "row " << y;
-    if (y >= h / 2 + 1) EXPECT_LE(half, previous_half) << "row " << y;
+    if (y < h / 2) {
+      EXPECT_GE(half, previous_half) << "row " << y;
+    } else if (y > h / 2) {
+      EXPECT_LE(half, previous_half) << "row " << y;
+    }
     previous_half = half;
   }
   int widest = 0;
@@ -285,7 +288,9 @@ TEST(StoredImages, FontHasInkOnlyInTheLetters) {
     }
   }
   for (const auto& [c, width] : widths) {
-    if (c != 'I') EXPECT_LT(widths['I'], width) << c;
+    if (c != 'I') {
+      EXPECT_LT(widths['I'], width) << c;
+    }
   }
 }
 

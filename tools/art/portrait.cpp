@@ -30,7 +30,7 @@ float face_outline(Point p) {
 }
 
 // Mouth geometry: u runs -1 to 1 from corner to corner.
-constexpr float MOUTH_Y = 65, MOUTH_HALF = 19;
+constexpr float MOUTH_Y = 64.5f, MOUTH_HALF = 20.5f;
 float mouth_u(Point p) { return (p.x - CX) / MOUTH_HALF; }
 float upper_lip(float u) { return MOUTH_Y + 3.5f * (1 - u * u); }
 float lower_lip(float u) { return MOUTH_Y + 11.5f * std::pow(std::max(0.0f, 1 - u * u), 0.75f); }
@@ -77,7 +77,7 @@ Shade light_at(Point p) {
 
 Indexed make_portrait() {
   Canvas canvas(WIDTH, HEIGHT, BLACK);
-  const Ramp night = entry_run(1, 26);
+  const Ramp night = entry_run(1, 46);
   const Ramp ice = entry_run(30, 110);
   const Ramp skin = entry_run(129, 160);
   const Ramp lips = entry_run(161, 176);
@@ -88,15 +88,24 @@ Indexed make_portrait() {
 
   // Night-blue ground, lighter behind the head.
   canvas.fill([](Point) { return -1.0f; }, [&](Point p, float) {
-    const float glow = 1.0f - length(p.x - 58, (p.y - 40) * 0.8f) / 62.0f;
-    return night.pick(glow, bayer(int(p.x), int(p.y)) * 0.9f);
+    const float glow = 1.0f - length(p.x - 58, (p.y - 40) * 0.8f) / 58.0f;
+    if (glow + 0.04f * bayer(int(p.x), int(p.y)) < 0.08f) return BLACK;  // the dark corners
+    return night.pick((glow - 0.08f) / 0.92f, bayer(int(p.x), int(p.y)) * 0.9f);
   });
+
+  // A few stars in the night.
+  const Point stars[] = {{6, 12},  {14, 30}, {9, 58},  {19, 8},  {88, 10}, {80, 4},  {91, 33},
+                         {85, 52}, {4, 75},  {93, 70}, {12, 44}, {70, 6},  {27, 3},  {90, 84}};
+  for (const Point& star : stars) {
+    canvas.colours.at(int(star.x), int(star.y)) = WHITE;
+    canvas.colours.at(int(star.x) + 1, int(star.y)) = night.pick(0.5f);
+  }
 
   // Shoulders: a black jacket, a cold rim down its right edge, open over a white shirt.
   const Distance shoulders = [](Point p) { return ellipse(p, {CX, 121}, 50, 33); };
   canvas.fill(shoulders, [&](Point p, float d) {
     const float rim = std::clamp((p.x - CX) / 50.0f, 0.0f, 1.0f) * std::clamp(1 + d / 3, 0.0f, 1.0f);
-    const float lapel = std::abs(p.x - CX) - (12.0f + (p.y - 86.0f) * 1.5f);
+    const float lapel = std::abs(p.x - CX) - (3.0f + (p.y - 90.0f) * 0.5f);
     if (lapel < 0) {
       const float fold = std::abs(p.x - CX) - (p.y - 88.0f) * 0.55f;
       return fold < 1.5f && fold > 0.0f ? enamel.pick(0.7f) : WHITE;
@@ -122,12 +131,12 @@ Indexed make_portrait() {
   const int face_id = canvas.fill(face_outline, [&](Point p, float d) {
     const Shade s = light_at(p);
     if (s.rim > 0.28f && d > -3.5f) return ice.pick(0.3f + s.rim);
-    if (s.key > 0.985f) return WHITE;  // the painted shine on brow, nose and cheeks
+    if (s.key > 0.975f) return WHITE;  // the painted shine on brow, nose and cheeks
     return skin.pick(0.06f + 0.95f * s.key * s.key, bayer(int(p.x), int(p.y)) * 0.5f);
   });
   canvas.outline(face_id, 129);
 
-  // Hair: a black crest of spikes swept up and back, with a few dull purple glints.
+  // Hair: a black crest of spikes swept up and back.
   const Distance crown = [](Point p) {
     float d = std::max(ellipse(p, {CX, 33}, 30, 22), p.y - (30.0f - 4.0f * std::cos((p.x - CX) / 9.0f)));
     const float spikes[][4] = {{22, 28, 10, 2}, {31, 22, 16, -1}, {42, 19, 24, 1}, {55, 19, 25, 2},
@@ -158,7 +167,7 @@ Indexed make_portrait() {
     const float sx = static_cast<float>(side);
     const Point c{CX + sx * 11.5f, 44};
     const Distance almond = [=](Point p) {
-      return std::max(circle(p, {c.x, c.y + 7.5f}, 10), circle(p, {c.x, c.y - 6.0f}, 9));
+      return std::max(circle(p, {c.x, c.y + 8.0f}, 11), circle(p, {c.x, c.y - 6.5f}, 10));
     };
     canvas.outline(canvas.fill(almond, [&](Point p, float) {
       return p.y < c.y - 1.2f ? enamel.pick(0.55f) : WHITE;
@@ -194,8 +203,8 @@ Indexed make_portrait() {
   canvas.fill(mouth, [&](Point p, float) {
     const float u = mouth_u(p);
     const float top = upper_lip(u), bottom = lower_lip(u);
-    const float gap_top = top + 4.5f * (1 - 0.35f * u * u);
-    const float gap_bottom = bottom - 2.6f * (1 - 0.5f * u * u);
+    const float gap_top = top + 5.5f * (1 - 0.35f * u * u);
+    const float gap_bottom = bottom - 3.4f * (1 - 0.5f * u * u);
     const float x = p.x - CX;
     const float tooth = std::abs(x) < 3.2f ? 6.4f : 5.2f;     // wider front teeth
     const float across = std::fmod(std::abs(x) + (std::abs(x) < 3.2f ? 3.2f : 2.0f), tooth);
