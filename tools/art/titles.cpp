@@ -17,6 +17,7 @@ constexpr int SUPERSAMPLE = 8;
 constexpr int CAP_HEIGHT = 45;   // rows of a capital: the same on both lines and the question mark
 constexpr int TOP_MARGIN = 2;
 constexpr int SIDE_MARGIN = 1;
+constexpr int LETTER_GAP = 4;  // extra columns between letters
 
 // The greys of the title palette, black first: 0, then 28 (darkest) up to 11 (brightest).
 std::vector<uint8_t> title_greys() {
@@ -67,9 +68,13 @@ Indexed set_line(const FontFace& face, const std::string& text, int width, int h
   const int s = SUPERSAMPLE;
   const float em_y = static_cast<float>(cap_height * s) / cap_height_ratio(face);
   const float target = static_cast<float>((width - 2 * SIDE_MARGIN) * s);
-  LineMask line = render_line(face, text, em_y, em_y, 0, false);
-  line = render_line(face, text, em_y * target / static_cast<float>(line.coverage.width), em_y, 0,
-                     false);
+  // Narrow letters with air between them: the tracking is fixed, the letters' width fills the
+  // rest (the line's width grows linearly with the em width at a fixed tracking).
+  const float tracking = static_cast<float>(LETTER_GAP * s);
+  const float gaps = tracking * static_cast<float>(text.size() - 1);
+  LineMask line = render_line(face, text, em_y, em_y, tracking, false);
+  const float per_em = (static_cast<float>(line.coverage.width) - gaps) / em_y;
+  line = render_line(face, text, (target - gaps) / per_em, em_y, tracking, false);
   Plane mask(width * s, height * s);
   const int left = (mask.width - line.coverage.width) / 2;
   const int baseline = (TOP_MARGIN + cap_height) * s;
