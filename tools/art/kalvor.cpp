@@ -64,14 +64,15 @@ void draw_kalvor_head(Canvas& canvas, Point centre, float scale, const KalvorRam
     }), ink);
   }
 
-  // The grin: corners pulled up, a dark red mouth, two fangs and a row of small teeth.
+  // The grin: corners pulled up, a dark red mouth, two fangs and the tip of a tongue.
   auto top_lip = [](float u) { return 7.0f + 5.0f * (1 - u * u); };
   auto bottom_lip = [](float u) { return 7.0f + 13.0f * std::pow(std::max(0.0f, 1 - u * u), 0.7f); };
-  const Distance mouth = shape([=](Point q) {
+  auto mouth_shape = [=](Point q) {
     const float u = q.x / 25.0f;
     if (std::abs(u) >= 1) return 1.0f;
     return std::max(top_lip(u) - q.y, q.y - bottom_lip(u));
-  });
+  };
+  const Distance mouth = shape(mouth_shape);
   canvas.outline(canvas.fill(mouth, [=](Point p, float) {
     const Point q = local(p);
     const float u = q.x / 25.0f;
@@ -91,7 +92,7 @@ void draw_kalvor_head(Canvas& canvas, Point centre, float scale, const KalvorRam
     });
   }
   const Distance tongue = shape([=](Point q) {
-    return std::max(ellipse(q, {3, 20}, 8, 5), mouth(Point{q.x * scale + centre.x, q.y * scale + centre.y}) / scale + 0.8f);
+    return std::max(ellipse(q, {3, 20}, 8, 5), mouth_shape(q) + 0.8f);
   });
   canvas.fill(tongue, [=](Point p, float) { return ramps.mouth.pick(pillow(tongue, p, 3 * scale, 0.6f)); });
 }
