@@ -212,13 +212,20 @@ class RenderHost : public platform::Host {
   bool failed_ = false;
 };
 
+std::string format_seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s of audio", seconds);
+  return text;
+}
+
 int render(const PlayerOptions& o) {
   RenderHost host(o.render);
   const double limit = o.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS);
   host.set_limit(limit);
   platform::Machine machine(o.machine, &host);
   std::string failure;
-  platform::host::Progress progress("render", limit);
+  // The song's length is known only at its end: without --seconds the line shows the time so far.
+  platform::host::Progress progress("render", o.seconds.value_or(0));
   machine.exec(player_image(), [&](platform::Regs& regs) {
     const uint16_t psp = start_program(regs);
     if (!load_module(psp, o.machine.command_tail)) {
@@ -235,7 +242,7 @@ int render(const PlayerOptions& o) {
     std::optional<platform::Time> tail_end;
     while (!host.full() && !host.failed()) {
       platform::idle();
-      progress.update(host.seconds_written(), "");
+      progress.update(host.seconds_written(), format_seconds(host.seconds_written()));
       const platform::Time now = platform::machine().now();
       if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
         const sound::SoundState& s = sound::state();
