@@ -7,17 +7,17 @@ namespace assets {
 
 const uint8_t TITLE_TEXT[] = " A KRYLO PRODUCTION$";
 
-// Four lines on text rows 1, 3-4, 6 and 8, the rows between them left empty.
+// Four centred lines on the even text rows 2 to 8, an empty row above each.
 const uint8_t DEDICATION_TEXT[] =
     "\n"
-    "TO THE NIGHT OWLS\n"
     "\n"
-    " AND TO ALL WHO\n"
-    " STILL CODE FOR\n"
+    "FOR THE NIGHT OWLS\n"
     "\n"
-    " THE LOVE OF IT\n"
+    " AND EVERYONE WHO\n"
     "\n"
-    "    SLEEP WELL$";
+    "  STILL CODES FOR\n"
+    "\n"
+    "  THE LOVE OF IT$";
 
 const uint8_t GREETS_HEADING[] = "GREETS$";
 

@@ -314,8 +314,8 @@ TEST(StoredTexts, TitleHeadingAndDedication) {
   const std::string dedication = text_of(assets::DEDICATION_TEXT);
   EXPECT_TRUE(writable(dedication));
   ASSERT_EQ(dedication[0], '\n');
-  // Rows 1 to 8: each at most 19 characters; the first and last rows written, empty rows
-  // between the lines.
+  // Rows 1 to 8, each at most 19 characters, the last one written; an empty row between any two
+  // lines.
   std::vector<std::string> rows;
   size_t start = 1;
   for (size_t nl; (nl = dedication.find('\n', start)) != std::string::npos; start = nl + 1) {
@@ -323,10 +323,17 @@ TEST(StoredTexts, TitleHeadingAndDedication) {
   }
   rows.push_back(dedication.substr(start));
   ASSERT_EQ(rows.size(), 8u);
-  for (const std::string& row : rows) EXPECT_LE(row.size(), 19u) << row;
-  EXPECT_FALSE(rows.front().empty());
+  int lines = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_LE(rows[r].size(), 19u) << rows[r];
+    if (rows[r].empty()) continue;
+    ++lines;
+    if (r > 0) {
+      EXPECT_TRUE(rows[r - 1].empty()) << "no empty row above " << rows[r];
+    }
+  }
   EXPECT_FALSE(rows.back().empty());
-  EXPECT_GE(std::count(rows.begin(), rows.end(), std::string()), 3);
+  EXPECT_GE(lines, 3);
 }
 
 TEST(StoredTexts, GreetingsListLayout) {
