@@ -1,23 +1,30 @@
 // Per-frame cost of the effects' hot loops, on plain buffers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "assets/images.h"
 #include "assets/objects.h"
 #include "assets/texts.h"
 #include "effects/effects.h"
+#include "intro/image.h"
+#include "platform/machine.h"
 
 namespace {
 
+// The targets where the intro has them: its FrameBuffer and Texture segments and the VGA
+// window, in one megabyte of memory.
 struct Buffers {
-  std::vector<uint8_t> frame = std::vector<uint8_t>(65536, 0);
-  std::vector<uint8_t> screen = std::vector<uint8_t>(65536, 0);
-  std::vector<uint8_t> texture = std::vector<uint8_t>(assets::TEXTURE_LOGO.begin(),
-                                                      assets::TEXTURE_LOGO.end());
+  std::vector<uint8_t> memory = std::vector<uint8_t>(platform::MEMORY_BYTES, 0);
+  intro::Image image = intro::layout(0x0192);
+  uint8_t* frame = memory.data() + platform::linear(image.frame_segment, 0);
+  uint8_t* screen = memory.data() + platform::linear(platform::VGA_SEGMENT, 0);
+  uint8_t* texture = memory.data() + platform::linear(image.texture_segment, 0);
   Buffers() {
     effects::reset_state();
-    effects::bind(frame.data(), screen.data(), texture.data());
+    effects::bind(frame, screen, texture);
+    std::copy(assets::TEXTURE_LOGO.begin(), assets::TEXTURE_LOGO.end(), texture);
     for (int i = 0; i < 64000; ++i) frame[i] = static_cast<uint8_t>(i * 7);
   }
 };
@@ -31,7 +38,7 @@ void BM_draw_roto_full(benchmark::State& bench) {
   for (auto _ : bench) {
     effects::draw_roto_full();
     r.angle = static_cast<int16_t>(r.angle + 2);
-    benchmark::DoNotOptimize(b.screen.data());
+    benchmark::DoNotOptimize(b.screen);
   }
 }
 BENCHMARK(BM_draw_roto_full);
@@ -44,7 +51,7 @@ void BM_roto_window_frame(benchmark::State& bench) {
   for (auto _ : bench) {
     effects::roto_window_frame();
     r.angle = static_cast<int16_t>(r.angle + 8);
-    benchmark::DoNotOptimize(b.screen.data());
+    benchmark::DoNotOptimize(b.screen);
   }
 }
 BENCHMARK(BM_roto_window_frame);
@@ -53,7 +60,7 @@ void BM_fire_step(benchmark::State& bench) {
   Buffers b;
   for (auto _ : bench) {
     effects::fire_step();
-    benchmark::DoNotOptimize(b.frame.data());
+    benchmark::DoNotOptimize(b.frame);
   }
 }
 BENCHMARK(BM_fire_step);
@@ -75,7 +82,7 @@ void object_frame(benchmark::State& bench, assets::VectorObject& object, int16_t
     effects::project_vertices();
     effects::draw_object();
     spin = static_cast<int16_t>((spin + 18) & 511);
-    benchmark::DoNotOptimize(b.frame.data());
+    benchmark::DoNotOptimize(b.frame);
   }
 }
 
@@ -111,7 +118,7 @@ void BM_present_frame(benchmark::State& bench) {
   Buffers b;
   for (auto _ : bench) {
     effects::present_frame();
-    benchmark::DoNotOptimize(b.screen.data());
+    benchmark::DoNotOptimize(b.screen);
   }
 }
 BENCHMARK(BM_present_frame);
@@ -121,7 +128,7 @@ void BM_write_text_jitter(benchmark::State& bench) {
   for (auto _ : bench) {
     effects::state().cursor = {0, 0};
     effects::write_text_jitter(assets::DEDICATION_TEXT);
-    benchmark::DoNotOptimize(b.frame.data());
+    benchmark::DoNotOptimize(b.frame);
   }
 }
 BENCHMARK(BM_write_text_jitter);
