@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
                          dir + "scene_title_roto.png");
       art::write_preview(tables.images[0].picture, assets::PALETTE_CUBE, dir + "TEXTURE_LOGO.png");
       art::write_preview(tables.images[1].picture, assets::PALETTE_CUBE, dir + "SPRITE_EMBLEM.png");
-      art::write_preview(tables.images[2].picture, assets::PALETTE_PORTRAIT, dir + "FONT.png");
+      art::Indexed alphabet(320, 60, 0);
+      const uint8_t letters[] = "ABCDEFGHIJKLM\nNOPQRSTUVWXYZ$";
+      write_text(alphabet, font, letters, 0, 0, 239);
+      art::write_preview(alphabet, assets::PALETTE_PORTRAIT, dir + "FONT.png");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "art_gen: %s\n", e.what());
