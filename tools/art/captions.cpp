@@ -16,15 +16,19 @@ constexpr int FIRST_TOP = 2;
 constexpr int LINE_GAP = 3;
 constexpr int SIDE_MARGIN = 2;
 
+// Each ink pixel also inks the pixel to its right: the hinted strokes grow a column heavier,
+// which the double height of the captions needs to hold its own against the rotozoom.
+constexpr int BOLD = 1;
+
 void stamp(Indexed& picture, const LineMask& line, int top) {
-  const int left = (picture.width - line.coverage.width) / 2;
+  const int left = (picture.width - line.coverage.width - BOLD) / 2;
   const int y0 = top + CAP_HEIGHT - line.baseline;
   for (int y = 0; y < line.coverage.height; ++y) {
     for (int x = 0; x < line.coverage.width; ++x) {
       const int tx = left + x, ty = y0 + y;
       if (line.coverage.at(x, y) >= 0.5f && tx >= 0 && ty >= 0 && tx < picture.width &&
           ty < picture.height) {
-        picture.at(tx, ty) = INK;
+        for (int b = 0; b <= BOLD && tx + b < picture.width; ++b) picture.at(tx + b, ty) = INK;
       }
     }
   }
@@ -36,8 +40,8 @@ std::vector<Indexed> make_captions(const Fonts& fonts, const std::vector<Caption
   const FontFace& face = fonts.caption;
   const float em_y = static_cast<float>(CAP_HEIGHT) / cap_height_ratio(face);
   auto widest = [&](const Caption& c, float em_x, float tracking) {
-    return std::max(render_line(face, c.role, em_x, em_y, tracking, true).coverage.width,
-                    render_line(face, c.name, em_x, em_y, tracking, true).coverage.width);
+    return BOLD + std::max(render_line(face, c.role, em_x, em_y, tracking, true).coverage.width,
+                           render_line(face, c.name, em_x, em_y, tracking, true).coverage.width);
   };
   // One letter width for all captions: the widest that lets every caption fit its picture.
   float em_x = 2 * em_y;
