@@ -73,6 +73,26 @@ TEST(EffectStore, SamplesAreStoredSignedHalvedAndScaledByTheEffectGain) {
   });
 }
 
+TEST(EffectStore, ALongEffectCrossesTheWindowIntact) {
+  SoundMachine pc;
+  std::vector<uint8_t> pattern(65534);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>((i * 7) & 0x7E);  // even: halving is exact
+  pc.write_file("SHORT", std::vector<uint8_t>(100, 0));
+  pc.write_file("LONG", pattern);
+  pc.run([&](uint16_t segment) {
+    ASSERT_FALSE(load(segment, "SHORT").carry);
+    ASSERT_FALSE(load(segment, "LONG").carry);  // starts 112 bytes into the store: its window wraps
+    const uint32_t start = uint32_t{sound::state().effect_start[1]} * 16;
+    for (const uint32_t at : {uint32_t{0}, uint32_t{65300}}) {
+      const sound::EmsWindow w = sound::ems_map_window(start + at);
+      const uint8_t* bytes = platform::mem(w.segment, w.offset);
+      for (uint32_t i = 0; i < 200 && at + i < pattern.size(); ++i) {
+        ASSERT_EQ(bytes[i], pattern[at + i] >> 1) << at + i;
+      }
+    }
+  });
+}
+
 TEST(EffectStore, LoadsThatDoNotFitFailWithCarry) {
   SoundMachine pc;
   pc.write_file("TINY", {1, 2});
