@@ -116,13 +116,13 @@ TEST(StoredPalettes, CubeFollowsItsRuleEverywhere) {
   }
 }
 
-struct PictureSpec {
+struct StoredPicture {
   const char* name;
   const uint8_t* picture;
   int width, height;
 };
 
-std::vector<PictureSpec> pictures() {
+std::vector<StoredPicture> pictures() {
   return {{"title 1", assets::PIC_TITLE_1, 193, 62},   {"title 2", assets::PIC_TITLE_2, 174, 54},
           {"question", assets::PIC_QUESTION, 12, 47},  {"credit 1", assets::PIC_CREDIT_1, 177, 29},
           {"credit 2", assets::PIC_CREDIT_2, 180, 29}, {"credit 3", assets::PIC_CREDIT_3, 137, 28},
@@ -136,8 +136,8 @@ std::map<int, int> histogram(const uint8_t* picture) {
 }
 
 TEST(StoredPictures, SizesAndBackToBackGroups) {
-  const std::vector<PictureSpec> all = pictures();
-  for (const PictureSpec& p : all) {
+  const std::vector<StoredPicture> all = pictures();
+  for (const StoredPicture& p : all) {
     EXPECT_EQ(p.picture[0], p.width) << p.name;
     EXPECT_EQ(p.picture[1], p.height) << p.name;
   }
@@ -149,7 +149,7 @@ TEST(StoredPictures, SizesAndBackToBackGroups) {
 }
 
 TEST(StoredPictures, ColoursAreThoseOfTheirPalettes) {
-  for (const PictureSpec& p : pictures()) {
+  for (const StoredPicture& p : pictures()) {
     const std::map<int, int> counts = histogram(p.picture);
     const std::string name = p.name;
     if (name.rfind("credit", 0) == 0) {
@@ -191,7 +191,7 @@ std::pair<int, int> ink_columns(const uint8_t* picture, int top, int bottom, int
 }
 
 TEST(StoredPictures, CaptionsAreTwoCentredLines) {
-  for (const PictureSpec& p : pictures()) {
+  for (const StoredPicture& p : pictures()) {
     if (std::string(p.name).rfind("credit", 0) != 0) continue;
     // Rows with ink form exactly two bands, separated by empty rows.
     std::vector<std::pair<int, int>> bands;

@@ -77,8 +77,8 @@ inline float pillow(const Distance& inside, Point p, float rim, float specular =
   const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
   const float hx = lx, hy = ly, hz = lz + 1.0f;
   const float hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-  const float spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hn), 20.0f);
-  return 0.12f + 0.85f * diffuse + specular * spec;
+  const float shine = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hn), 20.0f);
+  return 0.12f + 0.85f * diffuse + specular * shine;
 }
 
 // Light across an upright cylinder at horizontal position t (-1 left edge, 1 right edge): the

@@ -30,8 +30,8 @@ Indexed make_emblem() {
     const float nx = outward * dx, ny = outward * dy, nz = facing;
     const float diffuse = std::max(0.0f, nx * -0.5f + ny * -0.6f + nz * 0.62f);
     const float half_n = std::sqrt(0.25f + 0.36f + 1.62f * 1.62f);
-    const float spec = std::pow(std::max(0.0f, (nx * -0.5f + ny * -0.6f + nz * 1.62f) / half_n), 16.0f);
-    return brass.pick(0.05f + 0.8f * diffuse + 0.5f * spec,
+    const float shine = std::pow(std::max(0.0f, (nx * -0.5f + ny * -0.6f + nz * 1.62f) / half_n), 16.0f);
+    return brass.pick(0.05f + 0.8f * diffuse + 0.5f * shine,
                       bayer(static_cast<int>(p.x), static_cast<int>(p.y)) * 0.7f);
   });
   const Distance field = [=](Point p) { return ellipse(p, {CX, CY}, RX * 0.80f, RY * 0.80f); };

@@ -19,8 +19,8 @@ Lighting light_relief(const Plane& height, int x, int y, float steepness, Light 
   float hx = lx, hy = ly, hz = lz + 1.0f;
   const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
   hx /= hl, hy /= hl, hz /= hl;
-  const float spec = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shininess);
-  return {diffuse, spec};
+  const float shine = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), shininess);
+  return {diffuse, shine};
 }
 
 }  // namespace art
