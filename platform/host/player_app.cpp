@@ -240,9 +240,13 @@ int render(const PlayerOptions& o) {
     }
     // After the song's end the ring still holds the last lead of music: let the card play it.
     std::optional<platform::Time> tail_end;
+    double shown = 0;
     while (!host.full() && !host.failed()) {
       platform::idle();
-      progress.update(host.seconds_written(), format_seconds(host.seconds_written()));
+      if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
+        shown = host.seconds_written();
+        progress.update(shown, format_seconds(shown));
+      }
       const platform::Time now = platform::machine().now();
       if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
         const sound::SoundState& s = sound::state();
