@@ -4,6 +4,7 @@
 #include "advert/background.h"
 #include "advert/ball_word.h"
 #include "advert/panel.h"
+#include "effects/primitives.h"
 
 namespace advert {
 
@@ -29,16 +30,6 @@ Position read_position() {
   platform::Regs r;
   advert_snd_call(GET_POSITION, r);
   return {r.al(), r.bx};
-}
-
-void set_palette(platform::FarPtr palette) {
-  platform::Regs r;
-  r.ax = 0x1012;
-  r.bx = 0;
-  r.cx = 256;
-  r.es = palette.segment;
-  r.dx = palette.offset;
-  platform::int86(0x10, r);
 }
 
 // The overscan register straight through the attribute controller, the display left on.
@@ -89,7 +80,7 @@ void run_advert_scene(platform::Regs& entry) {
   s.screen = platform::mem(platform::VGA_SEGMENT, 0);
   platform::mark("advert");
 
-  set_palette(binding.palette);
+  effects::set_palette(binding.palette);
   set_border_by_port(0xFF);
   build_advert_texture();
   s.panel_offset = static_cast<uint16_t>(PANEL_START_ROW * 256);
