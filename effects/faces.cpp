@@ -95,6 +95,9 @@ int first_deeper(const int16_t* depths, int16_t than) {
 
 // The exchanges run on packed copies (depth, and which record it belongs to); the records are
 // put in their final order once at the end, which is where the exchanges would have left them.
+// A pass over a stretch that is already in non-increasing order exchanges nothing, so the
+// sorted tail of the table (from `sorted_from` on) is never scanned: a table that kept its
+// order since the last frame costs one comparison per face.
 void sort_faces(uint16_t* faces, int count, SortWork& work) {
   work.depths.resize(count);
   work.records.resize(count);
@@ -104,10 +107,13 @@ void sort_faces(uint16_t* faces, int count, SortWork& work) {
   }
   int16_t* depths = work.depths.data();
   uint16_t* records = work.records.data();
+  int sorted_from = count - 1;
+  while (sorted_from > 0 && depths[sorted_from - 1] >= depths[sorted_from]) --sorted_from;
   bool exchanged = false;
-  for (int i = 0; i + 1 < count; ++i) {
+  for (int i = 0; i < sorted_from; ++i) {
     int16_t deepest = depths[i];
     int j = i + 1;
+    int last_exchange = -1;
     while (j < count) {
       if (j + LANES <= count) {
         const int k = first_deeper(depths + j, deepest);
@@ -120,9 +126,12 @@ void sort_faces(uint16_t* faces, int count, SortWork& work) {
       std::swap(depths[i], depths[j]);
       std::swap(records[i], records[j]);
       deepest = depths[i];
-      exchanged = true;
+      last_exchange = j;
       ++j;
     }
+    // The pass changed nothing beyond its last exchange: the tail after it is still sorted.
+    if (last_exchange >= sorted_from) sorted_from = last_exchange + 1;
+    exchanged |= last_exchange >= 0;
   }
   if (!exchanged) return;
   work.table.assign(faces, faces + count * FACE_WORDS);

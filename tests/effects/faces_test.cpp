@@ -2,6 +2,7 @@
 // modes, on a hand-made face table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -140,28 +141,40 @@ TEST_F(Faces, ExchangeSortKeepsItsExactOrderForEqualDepths) {
 }
 
 TEST_F(Faces, SortMakesExactlyTheExchangesOfThePlainDoubleLoop) {
-  // Many equal depths and tables longer and shorter than a block of sixteen, against the
-  // plain loop: for i, for j > i, exchange when face i is less deep than face j.
+  // Many equal depths and tables longer and shorter than a block of sixteen, against the plain
+  // loop: for i, for j > i, exchange when face i is less deep than face j. The tables come in
+  // random order, or sorted with a few faces out of place (as the next frame of a slowly
+  // turning object finds its table).
   uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-  for (int count : {1, 2, 15, 16, 17, 33, 95, 249}) {
-    for (int spread : {3, 40, 2000}) {
-      std::vector<FaceSpec> specs;
-      for (int f = 0; f < count; ++f)
-        specs.push_back({{1, 1}, {1, 1}, {1, 1},
-                         static_cast<int16_t>(static_cast<int>((next() >> 8) % spread) - spread / 2),
-                         static_cast<uint16_t>(f)});
-      std::vector<FaceSpec> reference = specs;
-      for (int i = 0; i + 1 < count; ++i)
-        for (int j = i + 1; j < count; ++j)
-          if (reference[i].depth < reference[j].depth) std::swap(reference[i], reference[j]);
-      build(specs);
-      effects::draw_object();
-      std::vector<uint16_t> expected;
-      for (const FaceSpec& f : reference) expected.push_back(f.spare);
-      ASSERT_EQ(spares(), expected) << count << " faces, spread " << spread;
-    }
-  }
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  auto table = [&](int count, int spread, int disorder) {
+    std::vector<FaceSpec> specs;
+    for (int f = 0; f < count; ++f)
+      specs.push_back({{1, 1}, {1, 1}, {1, 1},
+                       static_cast<int16_t>(static_cast<int>(next() % spread) - spread / 2),
+                       static_cast<uint16_t>(f)});
+    if (disorder < 0) return specs;
+    std::stable_sort(specs.begin(), specs.end(),
+                     [](const FaceSpec& a, const FaceSpec& b) { return a.depth > b.depth; });
+    for (int n = 0; n < disorder; ++n)
+      std::swap(specs[next() % count].depth, specs[next() % count].depth);
+    return specs;
+  };
+  for (int count : {1, 2, 15, 16, 17, 33, 95, 249})
+    for (int spread : {3, 40, 2000})
+      for (int disorder : {-1, 0, 1, 3}) {
+        const std::vector<FaceSpec> specs = table(count, spread, disorder);
+        std::vector<FaceSpec> reference = specs;
+        for (int i = 0; i + 1 < count; ++i)
+          for (int j = i + 1; j < count; ++j)
+            if (reference[i].depth < reference[j].depth) std::swap(reference[i], reference[j]);
+        build(specs);
+        effects::draw_object();
+        std::vector<uint16_t> expected;
+        for (const FaceSpec& f : reference) expected.push_back(f.spare);
+        ASSERT_EQ(spares(), expected)
+            << count << " faces, spread " << spread << ", disorder " << disorder;
+      }
 }
 
 TEST_F(Faces, NextFrameSortsFromThePreviousResult) {
