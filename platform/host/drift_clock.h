@@ -31,6 +31,12 @@ class DriftClock {
     return machine_;
   }
 
+  // Machine time stands still up to host time `host_ns`: it goes on from there unchanged.
+  Time hold(int64_t host_ns) {
+    if (host_ns > host_ns_) host_ns_ = host_ns;
+    return machine_;
+  }
+
   // Host time at which machine time reaches `t` at the present rate.
   int64_t host_ns_when(Time t) const {
     if (t <= machine_) return host_ns_;

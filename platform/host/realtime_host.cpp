@@ -9,6 +9,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/host/audio_queue.h"
@@ -21,15 +22,20 @@ namespace platform::host {
 
 namespace {
 
-constexpr double AUDIO_TARGET_SECONDS = 0.025;
+// The clock steers the queue's mean level to its target; the level swings around the mean by
+// half a device buffer either way, and by however much the card delivers at once.
+constexpr double AUDIO_TARGET_SECONDS = 0.024;
+constexpr double AUDIO_START_SECONDS = 0.030;
 constexpr double AUDIO_CAPACITY_SECONDS = 0.040;
 constexpr uint16_t DEVICE_BUFFER_FRAMES = 256;
-// A callback that finds the queue short counts as an underrun only while the card is playing:
-// when it stops (the end of the music), the queue drains by design.
-constexpr int64_t CARD_ACTIVE_NS = 60'000'000;
-// The level steering looks at a smoothed level: the device takes its bytes in bursts.
-constexpr double LEVEL_SMOOTHING = 0.05;
+// The steering looks at a smoothed level: the device takes its bytes in bursts.
+constexpr double LEVEL_SMOOTHING = 0.1;
 constexpr int SCREENSHOT_SCALE = 4;
+// An audio device can take from milliseconds to (on some sound servers) two seconds from opening
+// to its first take. Machine time stands still meanwhile, once the card has filled the queue to
+// its start level, so no sound is lost and the queue does not overflow; past this limit the
+// machine goes on regardless.
+constexpr int64_t DEVICE_START_LIMIT_NS = 3'000'000'000;
 
 int64_t host_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -58,24 +64,39 @@ struct RealtimeHost::Impl {
   SDL_AudioDeviceID device = 0;
   uint32_t byte_rate = 0;
   bool stereo = false;
-  bool playing = false;
+  bool playing = false;                  // the device is open and unpaused
+  std::atomic<bool> consuming{false};     // the device has begun taking bytes from the queue
+  int64_t start_wait_since_ns = 0;
   bool audio_failed_said = false;
   std::unique_ptr<AudioQueue> queue;
-  std::atomic<int64_t> last_push_ns{0};
-  std::atomic<uint64_t> underruns{0};
+  // A take that found the queue short is an underrun only if the card goes on playing after it:
+  // when the card stops (the end of the music) the queue drains by design.
+  std::atomic<bool> short_take{false};
+  uint64_t underruns = 0;
+  // Levels the device saw, before and after each of its takes, summed until the next retrace:
+  // their mean is the queue's mean level over that time.
+  std::atomic<uint64_t> level_sum{0};
+  std::atomic<uint64_t> level_samples{0};
   uint64_t dropped = 0;
+  bool pushed_since_frame = false;  // the card played since the last retrace: the level counts
   double smoothed_level = 0;
   AudioStats stats;
 
   static void callback(void* self, Uint8* stream, int length) {
     auto* impl = static_cast<Impl*>(self);
     const size_t want = static_cast<size_t>(length);
+    if (!impl->consuming.load(std::memory_order_acquire)) {
+      std::fill(stream, stream + want, uint8_t{0x80});
+      if (impl->level_seconds() >= AUDIO_START_SECONDS) impl->consuming.store(true, std::memory_order_release);
+      return;
+    }
+    const size_t before = impl->queue->size();
     const size_t got = impl->queue->pop(stream, want);
+    impl->level_sum.fetch_add(before + (before - got), std::memory_order_relaxed);
+    impl->level_samples.fetch_add(2, std::memory_order_relaxed);
     if (got < want) {
       std::fill(stream + got, stream + want, uint8_t{0x80});
-      if (host_ns() - impl->last_push_ns.load(std::memory_order_relaxed) < CARD_ACTIVE_NS) {
-        impl->underruns.fetch_add(1, std::memory_order_relaxed);
-      }
+      impl->short_take.store(true, std::memory_order_release);
     }
   }
 
@@ -83,22 +104,30 @@ struct RealtimeHost::Impl {
     if (device) SDL_CloseAudioDevice(device);
     device = 0;
     playing = false;
+    consuming = false;
+  }
+
+  static SDL_AudioSpec device_spec(int freq, int channels, void* self) {
+    SDL_AudioSpec spec{};
+    spec.freq = freq;
+    spec.format = AUDIO_U8;
+    spec.channels = static_cast<Uint8>(channels);
+    spec.samples = DEVICE_BUFFER_FRAMES;
+    spec.callback = &Impl::callback;
+    spec.userdata = self;
+    return spec;
   }
 
   void open_audio(uint32_t rate, bool is_stereo) {
     close_audio();
     byte_rate = rate;
     stereo = is_stereo;
-    if (!audio_subsystem) return;
     queue = std::make_unique<AudioQueue>(static_cast<size_t>(rate * AUDIO_CAPACITY_SECONDS));
-    SDL_AudioSpec want{}, have{};
-    want.freq = static_cast<int>(is_stereo ? rate / 2 : rate);
-    want.format = AUDIO_U8;
-    want.channels = is_stereo ? 2 : 1;
-    want.samples = DEVICE_BUFFER_FRAMES;
-    want.callback = &Impl::callback;
-    want.userdata = this;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device
+    const int channels = is_stereo ? 2 : 1;
+    SDL_AudioSpec want = device_spec(static_cast<int>(rate / static_cast<uint32_t>(channels)), channels, this);
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
+    // Opening took host time the machine did not live through.
+    clock.hold(host_ns());
     if (!device) {
       if (!audio_failed_said) {
         std::fprintf(stderr, "intro: no audio device (%s); playing on without sound\n", SDL_GetError());
@@ -109,7 +138,19 @@ struct RealtimeHost::Impl {
     stats.played = true;
     stats.sample_rate = static_cast<uint32_t>(want.freq);
     stats.channels = want.channels;
-    smoothed_level = 0;
+  }
+
+  bool waiting_for_device(int64_t now) const {
+    return playing && !consuming.load(std::memory_order_acquire) && level_seconds() >= AUDIO_START_SECONDS &&
+           now - start_wait_since_ns < DEVICE_START_LIMIT_NS;
+  }
+
+  // The mean level the device saw since the last call, in seconds (none: no take since).
+  std::optional<double> mean_level_seconds() {
+    const uint64_t n = level_samples.exchange(0, std::memory_order_relaxed);
+    const uint64_t sum = level_sum.exchange(0, std::memory_order_relaxed);
+    if (n == 0 || byte_rate == 0) return std::nullopt;
+    return static_cast<double>(sum) / static_cast<double>(n) / byte_rate;
   }
 
   double level_seconds() const {
@@ -257,17 +298,20 @@ bool RealtimeHost::open(std::string& error) {
 void RealtimeHost::video_frame(const VideoFrame& frame) {
   Impl& s = *impl_;
   last_frame_time_ = frame.time;
-  if (s.device && s.playing) {
-    // Steer the clock by the queue level, seen through a slow average.
+  if (s.device && s.consuming && s.pushed_since_frame) {
+    // Steer the clock by the queue's mean level, seen through a slow average.
+    if (const std::optional<double> mean = s.mean_level_seconds()) {
+      s.smoothed_level += LEVEL_SMOOTHING * (*mean - s.smoothed_level);
+      s.clock.set_rate(DriftClock::rate_for(s.smoothed_level, AUDIO_TARGET_SECONDS));
+    }
     const double level = s.level_seconds();
-    s.smoothed_level += LEVEL_SMOOTHING * (level - s.smoothed_level);
-    s.clock.set_rate(DriftClock::rate_for(s.smoothed_level, AUDIO_TARGET_SECONDS));
     AudioStats& st = s.stats;
     st.lowest_ms = std::min(st.lowest_ms, level * 1000);
     st.highest_ms = std::max(st.highest_ms, level * 1000);
     st.lowest_rate = std::min(st.lowest_rate, s.clock.rate());
     st.highest_rate = std::max(st.highest_rate, s.clock.rate());
   }
+  s.pushed_since_frame = false;
   if (!s.window) return;
   render_frame(frame, s.frame_image);
   s.video_ready = true;
@@ -282,19 +326,32 @@ void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate,
   if (byte_rate != s.byte_rate || stereo != s.stereo) s.open_audio(byte_rate, stereo);
   if (!s.device) return;
   s.dropped += count - s.queue->push(bytes, count);
-  s.last_push_ns.store(host_ns(), std::memory_order_relaxed);
-  if (!s.playing && s.level_seconds() >= AUDIO_TARGET_SECONDS) {
-    // Start the device only once the queue holds its target, so it never starts short.
+  if (s.short_take.exchange(false, std::memory_order_acq_rel)) ++s.underruns;
+  s.pushed_since_frame = true;
+  if (!s.playing) {
+    // The device starts at once but takes from the queue only when it holds its start level.
     s.playing = true;
-    s.smoothed_level = s.level_seconds();
-    s.stats.lowest_ms = s.stats.highest_ms = s.smoothed_level * 1000;
+    s.start_wait_since_ns = host_ns();
+    s.smoothed_level = AUDIO_TARGET_SECONDS;
+    s.stats.lowest_ms = s.stats.highest_ms = AUDIO_START_SECONDS * 1000;
     SDL_PauseAudioDevice(s.device, 0);
   }
 }
 
-Time RealtimeHost::host_time() { return impl_->clock.at(host_ns()); }
+Time RealtimeHost::host_time() {
+  Impl& s = *impl_;
+  const int64_t now = host_ns();
+  if (s.waiting_for_device(now)) {
+    return s.clock.hold(now);  // machine time stands still until the device's first take
+  }
+  return s.clock.at(now);
+}
 
 void RealtimeHost::sleep_until(Time machine_time) {
+  while (impl_->waiting_for_device(host_ns())) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host_time();
+  }
   const int64_t wake = impl_->clock.host_ns_when(machine_time);
   const int64_t now = host_ns();
   if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
@@ -319,7 +376,7 @@ AudioStats RealtimeHost::audio_stats() const {
   AudioStats st = impl_->stats;
   st.target_ms = AUDIO_TARGET_SECONDS * 1000;
   st.capacity_ms = AUDIO_CAPACITY_SECONDS * 1000;
-  st.underruns = impl_->underruns.load();
+  st.underruns = impl_->underruns;
   st.dropped_bytes = impl_->dropped;
   return st;
 }
