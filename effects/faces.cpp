@@ -175,8 +175,6 @@ void fill_spans(RowRange rows) {
 
 }  // namespace
 
-uint8_t ramp_pixel(uint8_t colour, int i) { return RAMPS[colour & 63][i]; }
-
 void scan_edge(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x1 >= x2) {
     std::swap(x1, x2);

@@ -18,9 +18,4 @@ constexpr uint8_t depth_colour(int16_t depth) {
   return static_cast<uint8_t>((static_cast<uint16_t>(depth) & 255) >> 2);
 }
 
-// Pixel i of a ramped span of colour c: starts at c + 1 going up by 2, turns down whenever the
-// value reaches 127 or more (unsigned, after an 8-bit wrap), so it bounces between the ramp's
-// ends with one wrapped value at the bottom.
-uint8_t ramp_pixel(uint8_t colour, int i);
-
 }  // namespace effects
