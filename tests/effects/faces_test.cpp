@@ -89,26 +89,26 @@ TEST_F(ScanEdge, RightOfTheScreenCollapsesOntoColumn319) {
 // the given screen points, with z values that sum to the given depth.
 class Faces : public PlainBuffers {
  protected:
-  struct FaceSpec {
+  struct NewFace {
     effects::Point a, b, c;
     int16_t depth;
     uint16_t spare;
   };
-  void build(const std::vector<FaceSpec>& specs) {
-    table.assign(specs.size() * 5, 0);
-    for (size_t f = 0; f < specs.size(); ++f) {
+  void build(const std::vector<NewFace>& wanted) {
+    table.assign(wanted.size() * 5, 0);
+    for (size_t f = 0; f < wanted.size(); ++f) {
       const int v = static_cast<int>(3 * f);
-      const effects::Point points[3] = {specs[f].a, specs[f].b, specs[f].c};
+      const effects::Point points[3] = {wanted[f].a, wanted[f].b, wanted[f].c};
       for (int k = 0; k < 3; ++k) {
         state().projected[v + k] = points[k];
         state().work_z[v + k] = 0;
       }
-      state().work_z[v] = specs[f].depth;
+      state().work_z[v] = wanted[f].depth;
       for (int k = 0; k < 3; ++k) table[5 * f + k] = static_cast<uint16_t>(v + k);
-      table[5 * f + 4] = specs[f].spare;
+      table[5 * f + 4] = wanted[f].spare;
     }
     state().object.faces = table.data();
-    state().object.face_count = static_cast<uint16_t>(specs.size());
+    state().object.face_count = static_cast<uint16_t>(wanted.size());
   }
   std::vector<uint16_t> spares() const {
     std::vector<uint16_t> out;
@@ -131,10 +131,10 @@ TEST_F(Faces, ExchangeSortKeepsItsExactOrderForEqualDepths) {
       {"signed comparison", {-5, 3, -1}, {1, 2, 0}},
   };
   for (const Case& c : cases) {
-    std::vector<FaceSpec> specs;
+    std::vector<NewFace> wanted;
     for (size_t i = 0; i < c.depths.size(); ++i)
-      specs.push_back({{1, 1}, {1, 1}, {1, 1}, c.depths[i], static_cast<uint16_t>(i)});
-    build(specs);
+      wanted.push_back({{1, 1}, {1, 1}, {1, 1}, c.depths[i], static_cast<uint16_t>(i)});
+    build(wanted);
     effects::draw_object();
     EXPECT_EQ(spares(), c.order) << c.name;
   }
@@ -148,30 +148,30 @@ TEST_F(Faces, SortMakesExactlyTheExchangesOfThePlainDoubleLoop) {
   uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
   auto table = [&](int count, int spread, int disorder) {
-    std::vector<FaceSpec> specs;
+    std::vector<NewFace> wanted;
     for (int f = 0; f < count; ++f)
-      specs.push_back({{1, 1}, {1, 1}, {1, 1},
+      wanted.push_back({{1, 1}, {1, 1}, {1, 1},
                        static_cast<int16_t>(static_cast<int>(next() % spread) - spread / 2),
                        static_cast<uint16_t>(f)});
-    if (disorder < 0) return specs;
-    std::stable_sort(specs.begin(), specs.end(),
-                     [](const FaceSpec& a, const FaceSpec& b) { return a.depth > b.depth; });
+    if (disorder < 0) return wanted;
+    std::stable_sort(wanted.begin(), wanted.end(),
+                     [](const NewFace& a, const NewFace& b) { return a.depth > b.depth; });
     for (int n = 0; n < disorder; ++n)
-      std::swap(specs[next() % count].depth, specs[next() % count].depth);
-    return specs;
+      std::swap(wanted[next() % count].depth, wanted[next() % count].depth);
+    return wanted;
   };
   for (int count : {1, 2, 15, 16, 17, 33, 95, 249})
     for (int spread : {3, 40, 2000})
       for (int disorder : {-1, 0, 1, 3}) {
-        const std::vector<FaceSpec> specs = table(count, spread, disorder);
-        std::vector<FaceSpec> reference = specs;
+        const std::vector<NewFace> wanted = table(count, spread, disorder);
+        std::vector<NewFace> reference = wanted;
         for (int i = 0; i + 1 < count; ++i)
           for (int j = i + 1; j < count; ++j)
             if (reference[i].depth < reference[j].depth) std::swap(reference[i], reference[j]);
-        build(specs);
+        build(wanted);
         effects::draw_object();
         std::vector<uint16_t> expected;
-        for (const FaceSpec& f : reference) expected.push_back(f.spare);
+        for (const NewFace& f : reference) expected.push_back(f.spare);
         ASSERT_EQ(spares(), expected)
             << count << " faces, spread " << spread << ", disorder " << disorder;
       }
@@ -217,9 +217,9 @@ TEST_F(Faces, CoincidentPointsFillExactlyOnePixel) {
 }
 
 TEST_F(Faces, NearerFacesArePaintedLast) {
-  const FaceSpec near{{10, 10}, {50, 10}, {10, 50}, 40, 0};   // colour 10
-  const FaceSpec far{{10, 10}, {50, 10}, {10, 50}, 80, 1};    // colour 20
-  for (const auto& order : {std::vector<FaceSpec>{near, far}, std::vector<FaceSpec>{far, near}}) {
+  const NewFace near{{10, 10}, {50, 10}, {10, 50}, 40, 0};   // colour 10
+  const NewFace far{{10, 10}, {50, 10}, {10, 50}, 80, 1};    // colour 20
+  for (const auto& order : {std::vector<NewFace>{near, far}, std::vector<NewFace>{far, near}}) {
     build(order);
     state().shade_mode = 0;
     effects::draw_object();
