@@ -104,8 +104,10 @@ void timer_handler(platform::Regs& regs) {
   if (s.play_state != IDLE) {
     s.tick_countdown = static_cast<uint8_t>(s.tick_countdown - 1);
     if (s.tick_countdown == 0) {
-      platform::sti();
+      // Reloaded before interrupts come back on: a timer interrupt nested in the work then only
+      // counts down from the full divisor, and no period is lost.
       s.tick_countdown = s.tick_divisor;
+      platform::sti();
       seq_tick();
       mix_tick();
       if (s.music_mode & MODE_MUSIC_OFF) {

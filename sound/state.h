@@ -191,7 +191,8 @@ constexpr uint16_t ENTRY_TABLE_OFFSET = 0x100;     // 21 slots of 4 bytes
 constexpr uint16_t READ_BUFFER_OFFSET = 0x200;     // 256 bytes: the block reader's buffer
 constexpr uint16_t LINE_BUFFER_OFFSET = 0x200;     // the configuration reader shares it
 constexpr uint16_t NAME_BUFFER_OFFSET = 0x300;     // 64 characters and a 0 (stand-alone player)
-constexpr uint16_t STRINGS_OFFSET = 0x340;         // "SS.CFG", "SAMPLE1.SAM", messages
+constexpr uint16_t STRINGS_OFFSET = 0x348;         // "SS.CFG", "SAMPLE1.SAM", messages: past the
+                                                   // name's closing 0 at 300h + 64
 constexpr uint16_t SOUND_STACK_TOP = 0x600;        // 256-byte stack of the stand-alone player
 constexpr uint16_t SOUND_SEGMENT_PARAGRAPHS = 0x60;
 

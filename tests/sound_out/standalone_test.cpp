@@ -20,6 +20,7 @@ TEST(StandalonePlayer, PlaysTheFirstWordOfTheCommandLineCutTo64Characters) {
     SoundMachine pc({.command_tail = c.tail});
     pc.write_file("SONG.MOD", modfile::write(square_module()));
     pc.write_file(long_name, modfile::write(square_module()));
+    pc.write_text("SS.CFG", "DEFAULT MUSIC MODE = 1\n");
     pc.host.keys = {0x1B};
     int ticks = 0;
     const int code = pc.run([&](uint16_t segment) {
@@ -31,6 +32,8 @@ TEST(StandalonePlayer, PlaysTheFirstWordOfTheCommandLineCutTo64Characters) {
     sound::set_tick_observer({});
     EXPECT_EQ(code, 0) << c.tail;
     EXPECT_EQ(ticks > 0, c.plays) << c.tail;
+    // The name, however long, never runs into the configuration file's name.
+    EXPECT_EQ(sound::state().music_mode, c.tail.empty() ? 0 : 1) << c.tail;
   }
 }
 
