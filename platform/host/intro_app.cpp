@@ -14,6 +14,7 @@
 #include "platform/host/intro_options.h"
 #include "platform/host/offline_host.h"
 #include "platform/host/realtime_host.h"
+#include "platform/host/stop_signal.h"
 #include "platform/vga.h"
 
 extern char** environ;
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   const std::optional<IntroOptions> options = intro_options(*parsed, error);
   if (!options) return usage_error(program, error);
 
+  install_stop_signals();
   const platform::MachineConfig config = machine_config(*options, environ, executable_directory());
   std::unique_ptr<RealtimeHost> realtime;
   std::unique_ptr<OfflineHost> offline;
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
   }
   const bool timed_out = realtime ? realtime->music_timed_out() : offline->music_timed_out();
   const bool closed = realtime && realtime->window_closed();
-  const bool ended_normally = !stalled && !timed_out && !closed && !(offline && offline->failed());
+  const bool interrupted = stop_requested();
+  const bool ended_normally = !stalled && !timed_out && !closed && !interrupted && !(offline && offline->failed());
   const uint8_t* text_page = machine.at(platform::TEXT_SEGMENT, 0);
 
   if (offline) {
@@ -112,6 +115,10 @@ int main(int argc, char** argv) {
   if (timed_out) {
     std::fprintf(stderr, "intro: %s\n", silent_run_message(config, MODULE_NAME).c_str());
     return 1;
+  }
+  if (interrupted) {
+    std::fprintf(stderr, "intro: interrupted; run ended\n");
+    return 130;
   }
   if (closed) return 0;
 

@@ -13,6 +13,7 @@
 
 #include "platform/host/intro_options.h"
 #include "platform/host/png_writer.h"
+#include "platform/host/stop_signal.h"
 #include "platform/vga.h"
 
 namespace platform::host {
@@ -86,7 +87,10 @@ bool OfflineHost::open(std::string& error) {
         " -framerate " + std::to_string(VGA_DOT_CLOCK_HZ) + "/" + std::to_string(VGA_DOTS_PER_LINE * VGA_LINES_PER_FRAME) +
         " -i - -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p " + shell_quote(video_temp_path_);
     std::signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write, not a kill
-    encoder_ = popen(command.c_str(), "w");
+    // In a session of its own the encoder does not see the terminal's Ctrl+C: the run stops at
+    // the next retrace and the encoder finishes the frames it was given.
+    const std::string setsid = find_program("setsid");
+    encoder_ = popen(((setsid.empty() ? "" : "exec " + shell_quote(setsid) + " -w ") + command).c_str(), "w");
     if (!encoder_) {
       error = "cannot start ffmpeg";
       return false;
@@ -178,7 +182,9 @@ void OfflineHost::marker(Time time, uint64_t frame, std::string_view label) {
                static_cast<int>(label.size()), label.data());
 }
 
-bool OfflineHost::keep_running() { return !failed() && !watchdog_.expired(last_frame_time_); }
+bool OfflineHost::keep_running() {
+  return !failed() && !watchdog_.expired(last_frame_time_) && !stop_requested();
+}
 
 bool OfflineHost::finish(const uint8_t* text_page, std::string& error) {
   if (progress_) progress_->finish();

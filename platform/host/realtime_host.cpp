@@ -17,6 +17,7 @@
 #include "platform/host/frame_render.h"
 #include "platform/host/pc_keys.h"
 #include "platform/host/png_writer.h"
+#include "platform/host/stop_signal.h"
 
 namespace platform::host {
 
@@ -86,9 +87,11 @@ struct RealtimeHost::Impl {
     auto* impl = static_cast<Impl*>(self);
     const size_t want = static_cast<size_t>(length);
     if (!impl->consuming.load(std::memory_order_acquire)) {
-      std::fill(stream, stream + want, uint8_t{0x80});
-      if (impl->level_seconds() >= AUDIO_START_SECONDS) impl->consuming.store(true, std::memory_order_release);
-      return;
+      if (impl->level_seconds() < AUDIO_START_SECONDS) {
+        std::fill(stream, stream + want, uint8_t{0x80});
+        return;
+      }
+      impl->consuming.store(true, std::memory_order_release);
     }
     const size_t before = impl->queue->size();
     const size_t got = impl->queue->pop(stream, want);
@@ -262,6 +265,7 @@ RealtimeHost::~RealtimeHost() {
 
 bool RealtimeHost::open(std::string& error) {
   Impl& s = *impl_;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the host's stop request
   if (s.settings.window) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = SDL_GetError();
@@ -367,7 +371,7 @@ bool RealtimeHost::poll_key(uint16_t& key) {
 
 bool RealtimeHost::keep_running() {
   if (watchdog_.expired(last_frame_time_)) return false;
-  return !impl_->closed;
+  return !impl_->closed && !stop_requested();
 }
 
 bool RealtimeHost::window_closed() const { return impl_->closed; }
