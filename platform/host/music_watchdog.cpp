@@ -1,5 +1,6 @@
 #include "platform/host/music_watchdog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -17,11 +18,16 @@ std::string silent_run_message(const MachineConfig& config, const std::string& m
   }
   std::string places;
   std::string found;
+  std::vector<std::string> seen;
   for (const std::string& dir : module_search_path(config)) {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::path(dir) / module_name;
     if (found.empty() && std::filesystem::is_regular_file(p, ec)) found = p.string();
-    places += (places.empty() ? "" : ", ") + std::filesystem::absolute(dir, ec).lexically_normal().string();
+    std::string place = std::filesystem::absolute(dir, ec).lexically_normal().string();
+    if (place.size() > 1 && place.back() == '/') place.pop_back();
+    if (std::find(seen.begin(), seen.end(), place) != seen.end()) continue;
+    seen.push_back(place);
+    places += (places.empty() ? "" : ", ") + place;
   }
   if (found.empty()) {
     return module_name + " was not found (looked in " + places + "), so the music never started; run ended";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -267,8 +268,18 @@ bool RealtimeHost::open(std::string& error) {
   Impl& s = *impl_;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the host's stop request
   if (s.settings.window) {
+    const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    // Without a Wayland session, do not let the Wayland client library complain about it.
+    if (!driver_chosen && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = SDL_GetError();
+      return false;
+    }
+    // SDL's last resorts draw nowhere: unless asked for, they are no display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driver_chosen && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      error = "no X11, Wayland or console display";
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
