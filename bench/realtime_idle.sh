@@ -21,7 +21,8 @@ trap 'rm -f "$report"' EXIT
 # timeout ends the run; /usr/bin/time counts the CPU of everything it waited for.
 /usr/bin/time -o "$report" -f "%U %S %e" timeout -s TERM "$seconds" "$intro" --headless --no-audio \
   >/dev/null 2>&1 || true
-read -r user system elapsed <"$report" || { cat "$report" >&2; exit 1; }
+# A run ended by the timeout makes time add a "Command exited with non-zero status" line first.
+read -r user system elapsed < <(tail -n 1 "$report") || { cat "$report" >&2; exit 1; }
 awk -v u="$user" -v s="$system" -v e="$elapsed" 'BEGIN {
   printf "realtime idle: %.2f s user + %.2f s system over %.2f s of machine time = %.2f %% of one core\n",
          u, s, e, (u + s) / e * 100 }'
