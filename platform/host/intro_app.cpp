@@ -122,15 +122,16 @@ int main(int argc, char** argv) {
   }
   if (closed) return 0;
 
-  const bool text_mode = machine.read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;
-  if (text_mode && (isatty(STDOUT_FILENO) || options->end_screen)) {
-    const std::string screen = ansi_screen(text_page, end_screen_rows(machine.vga().cursor_row()));
-    std::fwrite(screen.data(), 1, screen.size(), stdout);
-  }
   if (offline) {
     std::error_code ec;
     std::fprintf(stderr, "intro: rendered %llu frames to %s\n", static_cast<unsigned long long>(offline->frames()),
                  fs::absolute(render, ec).string().c_str());
+  }
+  // Last, as DOS would have left it, with the shell's prompt on the cursor's row.
+  const bool text_mode = machine.read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;
+  if (text_mode && (isatty(STDOUT_FILENO) || options->end_screen)) {
+    const std::string screen = ansi_screen(text_page, end_screen_rows(machine.vga().cursor_row()));
+    std::fwrite(screen.data(), 1, screen.size(), stdout);
   }
   return code;
 }
