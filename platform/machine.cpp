@@ -57,16 +57,64 @@ class FlagsSaved {
 };
 }  // namespace
 
+// What the machine knows of an attached device's schedule, as the device last told it.
+struct Scheduled {
+  Device* device;
+  Time event;  // next_event()
+  Time sync;   // next_sync()
+};
+
+// A recently called routine address: interrupt vectors and entries are called thousands of
+// times a second, so a small direct-mapped table in front of the registry saves the hashing.
+struct RoutineCacheEntry {
+  uint32_t address = ~uint32_t{0};
+  Routine* routine = nullptr;
+};
+constexpr size_t ROUTINE_CACHE_SIZE = 64;
+size_t routine_cache_index(uint32_t address) { return (address >> 2) & (ROUTINE_CACHE_SIZE - 1); }
+
 struct Machine::Impl {
   std::array<Device*, 0x10000> ports{};
-  std::vector<Device*> devices;
-  std::unordered_map<uint32_t, std::shared_ptr<Routine>> routines;
+  std::vector<Scheduled> schedule;  // attached devices, in the order they were attached
+  std::unordered_map<uint32_t, std::unique_ptr<Routine>> routines;
+  std::array<RoutineCacheEntry, ROUTINE_CACHE_SIZE> routine_cache{};
+  // Routines replaced while a routine was running (it may have replaced itself): kept until the
+  // outermost call returns.
+  std::vector<std::unique_ptr<Routine>> retired_routines;
+  unsigned routine_depth = 0;
   uint32_t next_routine_offset = FIRST_ROUTINE_OFFSET;
 
-  // Earliest-event cache: recomputed only after something may have rescheduled a device.
-  bool schedule_stale = true;
+  // The earliest event and the earliest sync over the schedule. `schedule_stale` asks for every
+  // entry to be read again (a fire_event() that left by an exception).
+  bool schedule_stale = false;
   Time earliest = NEVER;
-  Device* earliest_device = nullptr;
+  size_t earliest_slot = 0;
+  Time earliest_sync = NEVER;
+
+  void find_earliest() {
+    earliest = NEVER;
+    earliest_sync = NEVER;
+    for (size_t i = 0; i < schedule.size(); ++i) {
+      if (schedule[i].event < earliest) {
+        earliest = schedule[i].event;
+        earliest_slot = i;
+      }
+      earliest_sync = std::min(earliest_sync, schedule[i].sync);
+    }
+  }
+  void read_schedule(Scheduled& entry) {
+    entry.event = entry.device->next_event();
+    entry.sync = entry.device->next_sync();
+  }
+  void refresh(size_t slot) {
+    read_schedule(schedule[slot]);
+    find_earliest();
+  }
+  void refresh_all() {
+    for (Scheduled& entry : schedule) read_schedule(entry);
+    find_earliest();
+    schedule_stale = false;
+  }
 
   // Poll detection: the sequence number counts every program-visible call.
   uint64_t call_sequence = 0;
@@ -101,9 +149,11 @@ Machine::Machine(MachineConfig config, Host* host)
     default_host_ = std::make_unique<Host>();
     host_ = default_host_.get();
   }
+  realtime_ = host_->realtime();
   // The BIOS first: it points every vector at a default handler that the devices then replace.
   impl_->bios = std::make_unique<Bios>(*this);
   impl_->pic = std::make_unique<Pic>(*this);
+  attach(impl_->pic.get());  // no events, but its ports are the busiest of all
   impl_->pit = std::make_unique<Pit>(*this);
   impl_->rtc = std::make_unique<Rtc>(*this);
   impl_->vga = std::make_unique<Vga>(*this);
@@ -158,30 +208,77 @@ FarPtr Machine::register_routine(Routine routine) {
 }
 
 void Machine::place_routine(FarPtr where, Routine routine) {
-  impl_->routines[linear(where)] = std::make_shared<Routine>(std::move(routine));
+  Impl& s = *impl_;
+  const uint32_t address = linear(where);
+  std::unique_ptr<Routine>& slot = s.routines[address];
+  // A running routine may be the one replaced (a handler re-hooking its vector): it stays alive
+  // until the outermost call returns.
+  if (slot && s.routine_depth > 0) s.retired_routines.push_back(std::move(slot));
+  slot = std::make_unique<Routine>(std::move(routine));
+  RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
+  if (cached.address == address) cached.routine = slot.get();
 }
 
+namespace {
+// Counts the routines running; the outermost one's return lets go of replaced routines.
+class RoutineCall {
+ public:
+  RoutineCall(unsigned& depth, std::vector<std::unique_ptr<Routine>>& retired) : depth_(depth), retired_(retired) {
+    ++depth_;
+  }
+  ~RoutineCall() {
+    if (--depth_ == 0 && !retired_.empty()) retired_.clear();
+  }
+  RoutineCall(const RoutineCall&) = delete;
+  RoutineCall& operator=(const RoutineCall&) = delete;
+
+ private:
+  unsigned& depth_;
+  std::vector<std::unique_ptr<Routine>>& retired_;
+};
+}  // namespace
+
 void Machine::call_far(FarPtr where, Regs& regs) {
-  ++impl_->call_sequence;
-  const auto found = impl_->routines.find(linear(where));
-  if (found == impl_->routines.end() || !*found->second) {
+  Impl& s = *impl_;
+  ++s.call_sequence;
+  const uint32_t address = linear(where);
+  RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
+  if (cached.address != address) {
+    const auto found = s.routines.find(address);
+    if (found == s.routines.end()) {
+      char text[64];
+      std::snprintf(text, sizeof text, "no routine at %04X:%04X", where.segment, where.offset);
+      throw std::logic_error(text);
+    }
+    cached = {address, found->second.get()};
+  }
+  Routine& routine = *cached.routine;
+  if (!routine) {
     char text[64];
     std::snprintf(text, sizeof text, "no routine at %04X:%04X", where.segment, where.offset);
     throw std::logic_error(text);
   }
-  // Held while it runs: the routine may replace itself (a handler re-hooking its vector).
-  const std::shared_ptr<Routine> routine = found->second;
-  (*routine)(regs);
-  impl_->schedule_stale = true;
+  const RoutineCall call(s.routine_depth, s.retired_routines);
+  routine(regs);
 }
 
 // --- devices ---------------------------------------------------------------------------------
 
 void Machine::attach(Device* device) {
-  if (std::find(impl_->devices.begin(), impl_->devices.end(), device) == impl_->devices.end()) {
-    impl_->devices.push_back(device);
+  Impl& s = *impl_;
+  if (device->schedule_slot_ < 0 || static_cast<size_t>(device->schedule_slot_) >= s.schedule.size() ||
+      s.schedule[device->schedule_slot_].device != device) {
+    device->schedule_slot_ = static_cast<int>(s.schedule.size());
+    s.schedule.push_back({device, NEVER, NEVER});
   }
-  impl_->schedule_stale = true;
+  s.refresh(static_cast<size_t>(device->schedule_slot_));
+}
+
+void Machine::reschedule(Device& device) {
+  Impl& s = *impl_;
+  const int slot = device.schedule_slot_;
+  if (slot < 0 || static_cast<size_t>(slot) >= s.schedule.size() || s.schedule[slot].device != &device) return;
+  s.refresh(static_cast<size_t>(slot));
 }
 
 void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
@@ -233,19 +330,20 @@ uint64_t Machine::frame_number() const { return impl_->vga->frame_number(); }
 
 Time Machine::next_event_time() {
   Impl& s = *impl_;
-  if (s.schedule_stale) {
-    s.earliest = NEVER;
-    s.earliest_device = nullptr;
-    for (Device* d : s.devices) {
-      const Time t = d->next_event();
-      if (t < s.earliest) {
-        s.earliest = t;
-        s.earliest_device = d;
-      }
-    }
-    s.schedule_stale = false;
-  }
+  if (s.schedule_stale) s.refresh_all();
   return s.earliest;
+}
+
+inline void Machine::sync_if_due(Device& device) {
+  Impl& s = *impl_;
+  if (s.schedule_stale) s.refresh_all();
+  const auto slot = static_cast<size_t>(device.schedule_slot_);  // -1 becomes out of range
+  if (slot >= s.schedule.size() || s.schedule[slot].device != &device) {
+    device.sync(now_);  // not on this machine's schedule: it may have work at any time
+  } else if (s.schedule[slot].sync <= now_) {
+    device.sync(now_);
+    s.refresh(slot);
+  }
 }
 
 void Machine::take_interrupts() {
@@ -268,19 +366,26 @@ void Machine::run_until(Time target) {
     const Time due = next_event_time();
     if (due > target) break;
     if (due > now_) now_ = due;
-    Device* device = s.earliest_device;
-    s.schedule_stale = true;
-    device->fire_event();
+    const size_t slot = s.earliest_slot;
+    s.schedule_stale = true;  // until the device has told its next event (it may throw)
+    s.schedule[slot].device->fire_event();
+    s.schedule_stale = false;
+    s.refresh(slot);
   }
   if (target > now_) now_ = target;
-  for (Device* d : s.devices) d->sync(now_);
-  s.schedule_stale = true;  // catching up may have moved a device's next event
+  if (s.earliest_sync <= now_) {
+    for (size_t slot = 0; slot < s.schedule.size(); ++slot) {
+      if (s.schedule[slot].sync > now_) continue;
+      s.schedule[slot].device->sync(now_);
+      s.refresh(slot);
+    }
+  }
   if (interrupt_flag_) take_interrupts();
 }
 
 void Machine::advance(Time cost) {
   Time target = now_ + cost;
-  if (host_->realtime()) {
+  if (realtime_) {
     const Time host_now = host_->host_time();
     if (host_now > target) {
       // Catch up with the host only where interrupts may come: a handler running with
@@ -289,6 +394,14 @@ void Machine::advance(Time cost) {
     } else if (target > host_now + REALTIME_LEAD) {
       host_->sleep_until(target);
     }
+  }
+  // Most windows find nothing to do: no event and no catching up due by the target, no
+  // interrupt that could be taken. Then the clock just moves.
+  const Impl& s = *impl_;
+  if (!s.schedule_stale && target < s.earliest && target < s.earliest_sync &&
+      !(interrupt_flag_ && s.pic->may_interrupt())) {
+    now_ = target;
+    return;
   }
   run_until(target);
 }
@@ -300,9 +413,8 @@ uint8_t Machine::in8(uint16_t port) {
   Device* device = s.ports[port];
   uint8_t value = 0xFF;
   if (device) {
-    device->sync(now_);
+    sync_if_due(*device);
     value = device->in(port);
-    s.schedule_stale = true;
   }
   const bool polling = device && port == s.last_in_port && s.call_sequence == s.last_in_sequence &&
                        value == s.last_in_value && device->pollable(port);
@@ -322,9 +434,8 @@ void Machine::out8(uint16_t port, uint8_t value) {
   Impl& s = *impl_;
   ++s.call_sequence;
   if (Device* device = s.ports[port]) {
-    device->sync(now_);
+    sync_if_due(*device);
     device->out(port, value);
-    s.schedule_stale = true;
   }
   advance(PORT_ACCESS_COST);
 }
@@ -357,7 +468,7 @@ void Machine::idle() {
   if (s.interrupts_taken != taken) return;
   const Time due = next_event_time();
   if (due == NEVER) throw MachineStalled{};
-  if (host_->realtime()) host_->sleep_until(due);
+  if (realtime_) host_->sleep_until(due);
   advance(due > now_ ? due - now_ : 0);
 }
 
@@ -373,7 +484,7 @@ void Machine::pace_frame() {
   }
   while (now_ < target) {
     const Time step_end = std::min(next_event_time(), target);
-    if (host_->realtime()) host_->sleep_until(step_end);
+    if (realtime_) host_->sleep_until(step_end);
     advance(step_end > now_ ? step_end - now_ : 0);
   }
   s.last_pace_point = target;

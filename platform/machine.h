@@ -36,9 +36,22 @@ constexpr Time SOFTWARE_INTERRUPT_COST = 2 * PS_PER_US;
 // 128-bit intermediate for exact tick arithmetic (a compiler extension on GCC and Clang).
 __extension__ typedef unsigned __int128 WideTime;
 
-// The n-th tick of a clock of `hz` ticks a second, exact to the picosecond (no drift over a run).
+// Rates up to this many hertz keep every product of the split forms below inside 64 bits.
+constexpr uint64_t NARROW_RATE_LIMIT = ~uint64_t{0} / PS_PER_SECOND;
+
+// The n-th tick of a clock of `hz` ticks a second, exact to the picosecond (no drift over a run):
+// n x 10^12 / hz, truncated. Split into whole seconds and the rest of a second, the product
+// stays in 64 bits for the usual rates, which saves a 128-bit division.
 constexpr Time tick_time(uint64_t n, uint64_t hz) {
+  if (hz <= NARROW_RATE_LIMIT) return (n / hz) * PS_PER_SECOND + ((n % hz) * PS_PER_SECOND) / hz;
   return static_cast<Time>((static_cast<WideTime>(n) * PS_PER_SECOND) / hz);
+}
+
+// Ticks of a clock of `hz` ticks a second that have happened within `t` (truncated: a tick
+// counts once it has happened): t x hz / 10^12, exact, split in the same way.
+constexpr uint64_t ticks_within(Time t, uint64_t hz) {
+  if (hz <= NARROW_RATE_LIMIT) return (t / PS_PER_SECOND) * hz + ((t % PS_PER_SECOND) * hz) / PS_PER_SECOND;
+  return static_cast<uint64_t>((static_cast<WideTime>(t) * hz) / PS_PER_SECOND);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,6 +108,11 @@ using Routine = std::function<void(Regs&)>;
 // Devices: discrete-event models on the machine clock.
 class Machine;
 
+// The machine keeps each attached device's next_event() and next_sync() and asks again only
+// after the device's own fire_event(), after a sync() it made at an interrupt window, and when
+// the device calls Machine::reschedule(). A device whose schedule moves at any other moment (a
+// port write, a call from another device) calls Machine::reschedule() before control returns to
+// the machine.
 class Device {
  public:
   virtual ~Device() = default;
@@ -104,14 +122,22 @@ class Device {
   // Called with machine time == next_event(): do what happens then, schedule the next.
   virtual void fire_event() {}
   // Bring lazily computed state (bytes a card has read, a counter's value) up to `now`.
-  // Called before every port access to this device and at every interrupt window.
+  // Called before every port access to this device and at every interrupt window, in both
+  // places only once machine time has reached next_sync(): a call before then has nothing to do.
   virtual void sync(Time now) { (void)now; }
+  // The machine time from which sync() has something to catch up (a card's next byte), or NEVER
+  // for a device that keeps nothing lazily. The default asks for a sync at every opportunity.
+  virtual Time next_sync() const { return 0; }
   virtual uint8_t in(uint16_t port) { (void)port; return 0xFF; }
   virtual void out(uint16_t port, uint8_t value) { (void)port; (void)value; }
   // True for ports whose value cannot change until the next device event (a status bit):
   // a program that reads such a port again without any other call in between is polling,
   // and the machine lets time run to the next event instead of one bus cycle at a time.
   virtual bool pollable(uint16_t port) const { (void)port; return false; }
+
+ private:
+  friend class Machine;
+  int schedule_slot_ = -1;  // the device's entry in its machine's schedule, once attached
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -144,7 +170,8 @@ class Host {
     (void)time; (void)frame; (void)label;
   }
   // Real time: the machine follows host_time() and sleeps through idle waits.
-  // Offline (the default): the clock moves only by costs and idling.
+  // Offline (the default): the clock moves only by costs and idling. Asked once, when the
+  // machine is built.
   virtual bool realtime() const { return false; }
   virtual Time host_time() { return 0; }
   virtual void sleep_until(Time machine_time) { (void)machine_time; }
@@ -250,6 +277,8 @@ class Machine {
   // A device maps its own ports and attaches itself in its constructor; attaching twice is
   // harmless.
   void attach(Device* device);                              // takes part in event scheduling
+  // An attached device's next_event() or next_sync() has moved: the machine asks it again.
+  void reschedule(Device& device);
   void map_ports(uint16_t first, uint16_t count, Device* device);
   // Hardware interrupt lines, through the 8259 pair (0-15; 2 is routed to 9 as on an AT).
   // raise_irq is the line's rising edge: it latches a request that stays until the interrupt is
@@ -278,15 +307,17 @@ class Machine {
 
  private:
   struct Impl;
-  Time next_event_time();          // earliest device event (cached until something may reschedule)
+  Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
+  void sync_if_due(Device& device);  // before a port access: catch the device up if it has work
 
   MachineConfig config_;
   Host* host_;
   std::unique_ptr<Host> default_host_;
   std::vector<uint8_t> memory_;
   bool interrupt_flag_ = true;
+  bool realtime_ = false;
   Time now_ = 0;
   std::unique_ptr<Impl> impl_;
 };

@@ -10,9 +10,7 @@ constexpr uint16_t CONTROL_PORT = 0x43;
 
 // Input clocks that have passed `elapsed` picoseconds after a start (truncated: a clock edge
 // counts once it has happened).
-uint64_t clocks_in(Time elapsed) {
-  return static_cast<uint64_t>((static_cast<WideTime>(elapsed) * PIT_INPUT_HZ) / PS_PER_SECOND);
-}
+uint64_t clocks_in(Time elapsed) { return ticks_within(elapsed, PIT_INPUT_HZ); }
 }  // namespace
 
 Pit::Pit(Machine& machine) : machine_(machine) {
@@ -43,6 +41,7 @@ void Pit::start_counting() {
 
 void Pit::schedule_next() {
   next_interrupt_ = started_ + tick_time((interrupts_ + 1) * divisor_, PIT_INPUT_HZ);
+  machine_.reschedule(*this);
 }
 
 void Pit::fire_event() {
@@ -98,6 +97,7 @@ void Pit::out(uint16_t port, uint8_t value) {
     read_high_next_ = false;
     latched_ = false;
     next_interrupt_ = NEVER;  // stopped until the divisor is written
+    machine_.reschedule(*this);
     return;
   }
   if (port != CHANNEL0_PORT) return;

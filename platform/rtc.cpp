@@ -46,7 +46,7 @@ uint32_t Rtc::periodic_hz() const {
 uint64_t Rtc::ticks_before(Time t) const {
   const uint32_t hz = periodic_hz();
   if (hz == 0) return 0;
-  return static_cast<uint64_t>((static_cast<WideTime>(t) * hz) / PS_PER_SECOND);
+  return ticks_within(t, hz);
 }
 
 void Rtc::reschedule() {
@@ -54,10 +54,11 @@ void Rtc::reschedule() {
   ticks_seen_ = ticks_before(machine_.now());
   if (hz == 0 || !(ram_[REG_B] & B_PERIODIC_ENABLE)) {
     next_tick_ = NEVER;
-    return;
+  } else {
+    next_tick_index_ = ticks_seen_ + 1;
+    next_tick_ = tick_time(next_tick_index_, hz);
   }
-  next_tick_index_ = ticks_seen_ + 1;
-  next_tick_ = tick_time(next_tick_index_, hz);
+  machine_.reschedule(*this);
 }
 
 void Rtc::fire_event() {

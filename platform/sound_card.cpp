@@ -49,6 +49,13 @@ Time SoundCard::next_event() const {
 
 void SoundCard::fire_event() { sync(machine_.now()); }
 
+Time SoundCard::next_sync() const {
+  Time next = NEVER;
+  if (answer_pending_) next = read_ready_at_;
+  if (output_running_) next = std::min(next, next_byte_at_);
+  return next;
+}
+
 bool SoundCard::audible() const {
   if (!speaker_on_) return false;
   if (has_mixer_ && mixer_[MIXER_MASTER] == 0 && mixer_[MIXER_VOLUME_02] == 0) return false;
@@ -56,8 +63,12 @@ bool SoundCard::audible() const {
 }
 
 void SoundCard::sync(Time now) {
-  if (answer_pending_ && now >= read_ready_at_) answer_pending_ = false;
-  if (!output_running_ || next_byte_at_ > now) return;
+  const bool answer_shown = answer_pending_ && now >= read_ready_at_;
+  if (answer_shown) answer_pending_ = false;
+  if (!output_running_ || next_byte_at_ > now) {
+    if (answer_shown) machine_.reschedule(*this);
+    return;
+  }
   const Time period = byte_period();
   const Time slots = (now - next_byte_at_) / period + 1;
   const auto due = static_cast<size_t>(std::min<Time>(slots, bytes_left_));
@@ -77,6 +88,7 @@ void SoundCard::sync(Time now) {
     machine_.raise_irq(irq_);
   }
   if (audio_out_.size() >= AUDIO_CHUNK || !output_running_) flush_audio();
+  machine_.reschedule(*this);
 }
 
 void SoundCard::flush_audio() {
@@ -145,6 +157,7 @@ void SoundCard::reset_dsp() {
   read_queue_.assign(1, RESET_ANSWER);
   read_ready_at_ = machine_.now() + RESET_ANSWER_DELAY;
   answer_pending_ = true;
+  machine_.reschedule(*this);
 }
 
 void SoundCard::offer_byte(uint8_t value) { read_queue_.push_back(value); }
@@ -171,19 +184,20 @@ void SoundCard::write_command_byte(uint8_t value) {
 void SoundCard::run_command(uint8_t command) {
   const uint16_t word = static_cast<uint16_t>(arguments_[0] | (arguments_[1] << 8));
   switch (command) {
-    case 0x40: time_constant_ = arguments_[0]; return;
-    case 0x14: start_output(word + 1u); return;
-    case 0x48: high_speed_block_ = word; return;
-    case 0x91: start_output(high_speed_block_ + 1u); return;
-    case 0xD0: halt_output(); return;
-    case 0xD1: speaker_on_ = true; return;
-    case 0xD3: speaker_on_ = false; return;
+    case 0x40: time_constant_ = arguments_[0]; break;  // moves the running block's end
+    case 0x14: start_output(word + 1u); break;
+    case 0x48: high_speed_block_ = word; break;
+    case 0x91: start_output(high_speed_block_ + 1u); break;
+    case 0xD0: halt_output(); break;
+    case 0xD1: speaker_on_ = true; break;
+    case 0xD3: speaker_on_ = false; break;
     case 0xE1:
       offer_byte(has_mixer_ ? 3 : 2);
       offer_byte(has_mixer_ ? 2 : 1);
-      return;
-    default: return;
+      break;
+    default: break;
   }
+  machine_.reschedule(*this);
 }
 
 void SoundCard::start_output(uint32_t length) {

@@ -17,7 +17,7 @@
 // start is the moment the command's last byte arrived; the card raises its IRQ line when the
 // block's last byte has been taken. A masked DMA channel stalls the card: the slot passes with
 // nothing taken and nothing played. The bytes are read lazily: sync(now) catches up every byte
-// due by `now`, each with its own exact time.
+// due by `now`, each with its own exact time; the machine calls it once the next byte is due.
 //
 // What the host gets (Host::audio) is what a speaker would play: every byte taken during an
 // output, as read, or 80h (silence) in its place while the speaker is off or while both mixer
@@ -50,6 +50,7 @@ class SoundCard : public Device {
   Time next_event() const override;
   void fire_event() override;
   void sync(Time now) override;
+  Time next_sync() const override;
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   bool pollable(uint16_t port) const override;

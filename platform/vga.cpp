@@ -73,8 +73,8 @@ Vga::Vga(Machine& machine) : machine_(machine) {
   machine_.map_ports(0x3C0, 16, this);
   machine_.map_ports(0x3D4, 2, this);
   machine_.map_ports(0x3DA, 1, this);
-  machine_.attach(this);
   next_edge_ = retrace_start_time(0);
+  machine_.attach(this);
   machine_.set_vector(0x10, machine_.register_routine([this](Regs& regs) { video_service(regs); }));
   machine_.write8(linear(BDA_SEGMENT, BDA_VIDEO_MODE), mode_);
   machine_.write16(linear(BDA_SEGMENT, BDA_SCREEN_COLUMNS), TEXT_COLUMNS);
