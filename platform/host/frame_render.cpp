@@ -81,7 +81,7 @@ struct Tap {
 };
 
 std::vector<Tap> sharp_taps(int in_size, int out_size) {
-  const int repeat = std::max(1, out_size / in_size);
+  const int repeat = std::max(1, (out_size + in_size - 1) / in_size);
   const double big = static_cast<double>(in_size) * repeat;
   std::vector<Tap> taps(static_cast<size_t>(out_size));
   for (int i = 0; i < out_size; ++i) {

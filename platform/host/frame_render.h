@@ -48,8 +48,8 @@ int frame_height(uint8_t mode);
 void render_frame(const VideoFrame& frame, RgbImage& out);
 
 // Scale to a 4:3 (or any) size without blur: each source pixel is first repeated a whole
-// number of times (the largest that fits), then the result is resampled linearly to the target,
-// so only the seams between source pixels are blended.
+// number of times (the smallest that reaches the target size), then the result is resampled
+// linearly to the target, so only the seams between source pixels are blended.
 void scale_sharp(const RgbImage& in, int out_width, int out_height, RgbImage& out);
 
 // The 4:3 size of a presentation at `scale` (320x240 per unit).

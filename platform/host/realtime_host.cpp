@@ -161,7 +161,8 @@ struct RealtimeHost::Impl {
     return queue && byte_rate ? static_cast<double>(queue->size()) / byte_rate : 0;
   }
 
-  // Sharp scaling in two steps on the GPU: nearest to a whole multiple, then linear.
+  // Sharp scaling in two steps on the GPU: nearest to the smallest whole multiple that covers
+  // the picture area, then linear down to it.
   void ensure_textures(int w, int h, int out_w, int out_h) {
     if (w != frame_w || h != frame_h) {
       if (frame_texture) SDL_DestroyTexture(frame_texture);
@@ -170,7 +171,7 @@ struct RealtimeHost::Impl {
       frame_w = w;
       frame_h = h;
     }
-    const int kw = std::max(1, out_w / w) * w, kh = std::max(1, out_h / h) * h;
+    const int kw = std::max(1, (out_w + w - 1) / w) * w, kh = std::max(1, (out_h + h - 1) / h) * h;
     if (kw != sharp_w || kh != sharp_h) {
       if (sharp_texture) SDL_DestroyTexture(sharp_texture);
       sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kw, kh);
