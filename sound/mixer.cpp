@@ -1,5 +1,6 @@
 #include "sound/mixer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sound/card_driver.h"
@@ -52,8 +53,62 @@ struct Pass {
   bool flip;        // the add-and-flip variant flips (voice_a is not playing)
 };
 
+// --- Straight runs: the stretches where no offset wraps, walked with plain pointers. Each run
+// makes the same reads and writes in the same order as the pair loop it stands for, so it
+// gives the same bytes whatever overlaps what in memory.
+
+// Pairs from `at` on whose bytes stay below the 16-bit offsets' wrap (and so inside the address
+// space, when the output's segment leaves a whole 64 KiB above it).
+uint32_t straight_pairs(const Pass& pass, uint16_t at) {
+  if (pass.out.base + 0x10000u > platform::MEMORY_BYTES || at >= 0xFFFFu) return 0;
+  return (0xFFFEu - at) / pass.stride + 1;
+}
+
+// Pairs the voice can mix before its position may reach `end`. The 8.8 advance is one 24-bit
+// addition of the step to position:fraction; below end x 256 that sum cannot have wrapped, so
+// every advance that stays below it is one the pair loop would take without a check firing.
+uint32_t pairs_before_end(uint16_t position, uint8_t fraction, uint16_t end, uint16_t step) {
+  if (step == 0) return ~uint32_t{0};
+  const uint32_t now = (uint32_t{position} << 8) | fraction;
+  const uint32_t limit = uint32_t{end} << 8;
+  return ((limit - 1 - now) / step) / 2;
+}
+
+template <Variant variant>
+void mix_straight(const uint8_t* samples, const uint8_t* row, uint8_t* out, uint16_t stride, uint32_t pairs,
+                  uint32_t& position_fraction, uint16_t step, uint16_t flip) {
+  uint32_t p = position_fraction;
+  for (uint32_t i = 0; i < pairs; ++i, out += stride) {
+    const uint8_t s1 = samples[p >> 8];
+    p += step;
+    const uint8_t s2 = samples[p >> 8];
+    p += step;
+    const uint16_t w = pair_word(row[s1], row[s2]);
+    uint16_t v = w;
+    if constexpr (variant != Variant::Store) v = static_cast<uint16_t>(pair_word(out[0], out[1]) + w);
+    if constexpr (variant == Variant::AddFlip) v ^= flip;
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(v >> 8);
+  }
+  position_fraction = p;
+}
+
 // A silent voice's part of the pairs from `at` on.
 void mix_silence(const Pass& pass, Variant variant, uint16_t at, uint16_t pairs_left) {
+  if (variant == Variant::Add || (variant == Variant::AddFlip && !pass.flip)) return;  // nothing changes
+  const uint32_t straight = std::min<uint32_t>(pairs_left, straight_pairs(pass, at));
+  uint8_t* out = &pass.out.byte(at);
+  for (uint32_t i = 0; i < straight; ++i, out += pass.stride) {
+    if (variant == Variant::Store) {
+      out[0] = 0;
+      out[1] = 0;
+    } else {
+      out[0] ^= 0x80;
+      out[1] ^= 0x80;
+    }
+  }
+  at = static_cast<uint16_t>(at + pass.stride * straight);
+  pairs_left = static_cast<uint16_t>(pairs_left - straight);
   for (uint16_t i = 0; i < pairs_left; ++i, at = static_cast<uint16_t>(at + pass.stride)) {
     if (variant == Variant::Store) {
       pass.out.set_word(at, 0);
@@ -89,11 +144,25 @@ uint16_t mix_channel(ChannelState& channel, const Pass& pass, uint8_t music_gain
   const uint16_t step = channel.step;
   uint16_t at = pass.start;
   uint16_t done = 0;
+  const uint16_t flip = pass.flip ? PAIR_FLIP : 0;
   while (done < pass.pairs && channel.voice_data != 0) {
     const uint32_t data = channel.voice_data;
     if (position >= end) {
       if (!reach_end(channel, position, end)) break;
       continue;
+    }
+    if (data + end <= platform::MEMORY_BYTES) {
+      const uint32_t straight = std::min({pairs_before_end(position, fraction, end, step),
+                                          uint32_t{static_cast<uint16_t>(pass.pairs - done)}, straight_pairs(pass, at)});
+      if (straight > 0) {
+        uint32_t position_fraction = (uint32_t{position} << 8) | fraction;
+        mix_straight<variant>(memory + data, row, &pass.out.byte(at), pass.stride, straight, position_fraction, step, flip);
+        position = static_cast<uint16_t>(position_fraction >> 8);
+        fraction = static_cast<uint8_t>(position_fraction);
+        at = static_cast<uint16_t>(at + pass.stride * straight);
+        done = static_cast<uint16_t>(done + straight);
+        continue;
+      }
     }
     const uint8_t s1 = memory[(data + position) & platform::ADDRESS_MASK];
     position = static_cast<uint16_t>(position + advance(fraction, step));
