@@ -85,7 +85,7 @@ bool OfflineHost::open(std::string& error) {
         std::to_string(display_width(settings_.scale)) + "x" + std::to_string(display_height(settings_.scale)) +
         // The retrace rate exactly: the dot clock over the dots of one frame.
         " -framerate " + std::to_string(VGA_DOT_CLOCK_HZ) + "/" + std::to_string(VGA_DOTS_PER_LINE * VGA_LINES_PER_FRAME) +
-        " -i - -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p " + shell_quote(video_temp_path_);
+        " -i - -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p " + shell_quote(video_temp_path_);
     std::signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write, not a kill
     // In a session of its own the encoder does not see the terminal's Ctrl+C: the run stops at
     // the next retrace and the encoder finishes the frames it was given.
