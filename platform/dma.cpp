@@ -26,7 +26,10 @@ Dma::Dma(Machine& machine) : machine_(machine) {
 }
 
 void Dma::bring_card_up_to_date() {
-  if (SoundCard* card = machine_.card()) card->sync(machine_.now());
+  if (SoundCard* card = machine_.card()) {
+    card->sync(machine_.now());
+    machine_.reschedule(*card);
+  }
 }
 
 void Dma::write_word_register(uint16_t& base, uint16_t& current, uint8_t value) {

@@ -86,10 +86,12 @@ struct Machine::Impl {
 
   // The earliest event and the earliest sync over the schedule. `schedule_stale` asks for every
   // entry to be read again (a fire_event() that left by an exception).
+  // Equal times go to the device attached first.
   bool schedule_stale = false;
   Time earliest = NEVER;
   size_t earliest_slot = 0;
   Time earliest_sync = NEVER;
+  size_t earliest_sync_slot = 0;
 
   void find_earliest() {
     earliest = NEVER;
@@ -99,16 +101,35 @@ struct Machine::Impl {
         earliest = schedule[i].event;
         earliest_slot = i;
       }
-      earliest_sync = std::min(earliest_sync, schedule[i].sync);
+      if (schedule[i].sync < earliest_sync) {
+        earliest_sync = schedule[i].sync;
+        earliest_sync_slot = i;
+      }
     }
   }
   void read_schedule(Scheduled& entry) {
     entry.event = entry.device->next_event();
     entry.sync = entry.device->next_sync();
   }
+  // One entry has moved: the earliest of each kind changes without a scan unless the entry that
+  // held it moved later.
   void refresh(size_t slot) {
-    read_schedule(schedule[slot]);
-    find_earliest();
+    Scheduled& entry = schedule[slot];
+    read_schedule(entry);
+    bool scan = false;
+    if (entry.event < earliest || (entry.event == earliest && slot < earliest_slot)) {
+      earliest = entry.event;
+      earliest_slot = slot;
+    } else if (slot == earliest_slot && entry.event != earliest) {
+      scan = true;
+    }
+    if (entry.sync < earliest_sync || (entry.sync == earliest_sync && slot < earliest_sync_slot)) {
+      earliest_sync = entry.sync;
+      earliest_sync_slot = slot;
+    } else if (slot == earliest_sync_slot && entry.sync != earliest_sync) {
+      scan = true;
+    }
+    if (scan) find_earliest();
   }
   void refresh_all() {
     for (Scheduled& entry : schedule) read_schedule(entry);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,10 @@ constexpr uint64_t NARROW_RATE_LIMIT = ~uint64_t{0} / PS_PER_SECOND;
 // n x 10^12 / hz, truncated. Split into whole seconds and the rest of a second, the product
 // stays in 64 bits for the usual rates, which saves a 128-bit division.
 constexpr Time tick_time(uint64_t n, uint64_t hz) {
+  if (hz <= NARROW_RATE_LIMIT && std::has_single_bit(hz)) {  // the real-time clock's rates: shifts
+    const int shift = std::countr_zero(hz);
+    return (n >> shift) * PS_PER_SECOND + (((n & (hz - 1)) * PS_PER_SECOND) >> shift);
+  }
   if (hz <= NARROW_RATE_LIMIT) return (n / hz) * PS_PER_SECOND + ((n % hz) * PS_PER_SECOND) / hz;
   return static_cast<Time>((static_cast<WideTime>(n) * PS_PER_SECOND) / hz);
 }
@@ -109,10 +114,10 @@ using Routine = std::function<void(Regs&)>;
 class Machine;
 
 // The machine keeps each attached device's next_event() and next_sync() and asks again only
-// after the device's own fire_event(), after a sync() it made at an interrupt window, and when
-// the device calls Machine::reschedule(). A device whose schedule moves at any other moment (a
-// port write, a call from another device) calls Machine::reschedule() before control returns to
-// the machine.
+// after the device's own fire_event(), after a sync() the machine made, and when someone calls
+// Machine::reschedule() for the device. Whatever moves a device's schedule at any other moment
+// (the device's own port write, another device syncing it) calls Machine::reschedule() before
+// control returns to the machine.
 class Device {
  public:
   virtual ~Device() = default;

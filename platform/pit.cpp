@@ -35,6 +35,7 @@ Pit::Pit(Machine& machine) : machine_(machine) {
 
 void Pit::start_counting() {
   started_ = machine_.now();
+  phase_clocks_ = NEVER;  // the clocks count from the new start
   interrupts_ = 0;
   schedule_next();
 }
@@ -50,6 +51,17 @@ void Pit::fire_event() {
   machine_.raise_irq(0);
 }
 
+uint32_t Pit::phase_at(uint64_t clocks, uint32_t period) const {
+  if (period == phase_period_ && clocks >= phase_clocks_ && clocks - phase_clocks_ < period - phase_) {
+    phase_ += static_cast<uint32_t>(clocks - phase_clocks_);
+  } else {
+    phase_ = static_cast<uint32_t>(clocks % period);
+    phase_period_ = period;
+  }
+  phase_clocks_ = clocks;
+  return phase_;
+}
+
 uint16_t Pit::counter_at(Time t) const {
   if (next_interrupt_ == NEVER) return static_cast<uint16_t>(divisor_);  // waiting for a divisor
   const uint64_t clocks = clocks_in(t - started_);
@@ -57,9 +69,9 @@ uint16_t Pit::counter_at(Time t) const {
     // Counts by two from the (even) reload value, reloading every half period.
     const uint32_t start = divisor_ & ~1u;
     const uint32_t half = start / 2;
-    return static_cast<uint16_t>(start - 2 * static_cast<uint32_t>(clocks % half));
+    return static_cast<uint16_t>(start - 2 * phase_at(clocks, half));
   }
-  return static_cast<uint16_t>(divisor_ - static_cast<uint32_t>(clocks % divisor_));
+  return static_cast<uint16_t>(divisor_ - phase_at(clocks, divisor_));
 }
 
 uint8_t Pit::in(uint16_t port) {

@@ -52,6 +52,12 @@ class Pit : public Device {
   bool read_high_next_ = false;
   bool latched_ = false;
   uint16_t latch_ = 0;
+  // Where the last read found the count within its period: a program polling the counter
+  // moves a few clocks between reads, so the next read needs no division.
+  mutable uint64_t phase_clocks_ = NEVER;
+  mutable uint32_t phase_period_ = 0;
+  mutable uint32_t phase_ = 0;
+  uint32_t phase_at(uint64_t clocks, uint32_t period) const;  // clocks % period
 };
 
 }  // namespace platform

@@ -63,12 +63,8 @@ bool SoundCard::audible() const {
 }
 
 void SoundCard::sync(Time now) {
-  const bool answer_shown = answer_pending_ && now >= read_ready_at_;
-  if (answer_shown) answer_pending_ = false;
-  if (!output_running_ || next_byte_at_ > now) {
-    if (answer_shown) machine_.reschedule(*this);
-    return;
-  }
+  if (answer_pending_ && now >= read_ready_at_) answer_pending_ = false;
+  if (!output_running_ || next_byte_at_ > now) return;
   const Time period = byte_period();
   const Time slots = (now - next_byte_at_) / period + 1;
   const auto due = static_cast<size_t>(std::min<Time>(slots, bytes_left_));
@@ -88,7 +84,6 @@ void SoundCard::sync(Time now) {
     machine_.raise_irq(irq_);
   }
   if (audio_out_.size() >= AUDIO_CHUNK || !output_running_) flush_audio();
-  machine_.reschedule(*this);
 }
 
 void SoundCard::flush_audio() {
