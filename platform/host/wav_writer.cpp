@@ -54,6 +54,7 @@ bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t cha
 
 bool WavWriter::write(const uint8_t* bytes, size_t count) {
   if (!file_) return false;
+  if (count == 0) return !failed_;
   if (std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
   data_bytes_ += count;
   return !failed_;
