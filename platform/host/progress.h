@@ -19,7 +19,7 @@ class Progress {
   // Leaves the last state on its line and moves to the next one.
   void finish();
 
-  // The line as it is drawn (without the carriage return); public for its own sake in tests.
+  // The line as it is drawn (without the carriage return).
   static std::string line(const std::string& label, double done, double expected_total,
                           const std::string& detail);
 
