@@ -25,14 +25,24 @@ using namespace platform::host;
 namespace fs = std::filesystem;
 
 constexpr const char* MODULE_NAME = "KALVOR.MOD";
-// DOS leaves the last screen on the display after the program ends; an export keeps showing
-// it for a moment, so the end screen is in the frames and not only in textpage.bin.
+// DOS leaves the last screen on the display after the program ends: the window and an export
+// go on showing it for a moment, so the end screen is seen (blinking) and not only in
+// textpage.bin or on the terminal.
 constexpr platform::Time END_SCREEN_HOLD = 3 * platform::PS_PER_SECOND;
+constexpr platform::Time END_SCREEN_STEP = platform::PS_PER_SECOND / 100;
 
 std::string executable_directory() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : exe.parent_path().string();
+}
+
+// The display runs on after the program; the host may still end it (window closed, Ctrl+C).
+void hold_last_screen(platform::Machine& machine) {
+  try {
+    for (platform::Time held = 0; held < END_SCREEN_HOLD; held += END_SCREEN_STEP) machine.advance(END_SCREEN_STEP);
+  } catch (const platform::ProgramExit&) {
+  }
 }
 
 void print_audio_stats(const AudioStats& s) {
@@ -98,8 +108,9 @@ int main(int argc, char** argv) {
   const bool ended_normally = !stalled && !timed_out && !closed && !interrupted && !(offline && offline->failed());
   const uint8_t* text_page = machine.at(platform::TEXT_SEGMENT, 0);
 
+  const bool windowed = realtime && !options->headless;
+  if (ended_normally && (offline || windowed)) hold_last_screen(machine);
   if (offline) {
-    if (ended_normally) machine.advance(END_SCREEN_HOLD);
     if (!offline->finish(text_page, error)) {
       std::fprintf(stderr, "intro: %s\n", error.c_str());
       return 1;
