@@ -84,7 +84,7 @@ std::string usage_text(const ProgramInfo& program) {
   std::string text = "usage: " + program.name + " " + program.synopsis + "\n" + program.summary + "\n\noptions:\n";
   for (const OptionSpec& spec : with_standard(program.options)) {
     std::string left = "  --" + spec.name + (spec.value_name.empty() ? "" : " " + spec.value_name);
-    if (left.size() < 26) left.resize(26, ' ');
+    if (left.size() < 28) left.resize(28, ' ');
     else left += "  ";
     text += left + spec.help + "\n";
   }
