@@ -1,7 +1,6 @@
 // The closing scene's palette, border pictures, dot words, degree sine table and drifting dots.
 #include <cmath>
 #include <string_view>
-#include <vector>
 
 #include "assets/advert.h"
 
@@ -109,22 +108,25 @@ constexpr DotLetter BBS[] = {
 };
 
 // Dots of a word from grid column `first_column`, one empty column between letters, in column
-// order so that point k of one word meets point k of the other across the morph.
+// order so that point k of one word meets point k of the other across the morph. Built while
+// compiling, so the scene's start values never depend on the order of start-up.
 template <size_t N>
-DotWord build_word(const DotLetter (&letters)[N], int first_column) {
-  std::vector<std::array<int16_t, 3>> dots;
+constexpr DotWord build_word(const DotLetter (&letters)[N], int first_column) {
+  DotWord word{};
+  size_t dot = 0;
   int column = first_column;
   for (const DotLetter& letter : letters) {
     const int width = static_cast<int>(letter.rows[0].size());
     for (int k = 0; k < width; ++k)
       for (int r = 0; r < 5; ++r)
-        if (letter.rows[r][static_cast<size_t>(k)] == 'X')
-          dots.push_back({static_cast<int16_t>((column + k) * 10), static_cast<int16_t>((r - 2) * 10), 0});
+        if (letter.rows[r][static_cast<size_t>(k)] == 'X' && dot < DOT_COUNT) {
+          word[3 * dot] = static_cast<int16_t>((column + k) * 10);
+          word[3 * dot + 1] = static_cast<int16_t>((r - 2) * 10);
+          word[3 * dot + 2] = 0;
+          ++dot;
+        }
     column += width + 1;
   }
-  DotWord word{};
-  for (size_t i = 0; i < dots.size() && i < DOT_COUNT; ++i)
-    for (size_t j = 0; j < 3; ++j) word[3 * i + j] = dots[i][j];
   return word;
 }
 
@@ -141,7 +143,7 @@ std::array<int16_t, 450> build_degree_sine() {
 
 // The drifting dots: the first five and entry 28 as the scene was laid out; the rest spread by a
 // small fixed generator within the same bounds. Entries 28-54 repeat the x and speed of 0-26.
-std::array<int16_t, DRIFT_DOT_COUNT * 3> build_drift_dots() {
+constexpr std::array<int16_t, DRIFT_DOT_COUNT * 3> build_drift_dots() {
   std::array<int16_t, DRIFT_DOT_COUNT * 3> dots{};
   const int16_t fixed[5][3] = {{63, 19, 10}, {66, 52, 11}, {66, 16, 9}, {65, 34, 13}, {61, 70, 9}};
   uint32_t seed = 0x2F6B;
@@ -174,9 +176,9 @@ std::array<int16_t, DRIFT_DOT_COUNT * 3> build_drift_dots() {
 const Palette ADVERT_PALETTE = build_palette();
 const std::array<uint8_t, BORDER_WIDTH * BORDER_HEIGHT> BORDER_PICTURE_LEFT = build_border(false);
 const std::array<uint8_t, BORDER_WIDTH * BORDER_HEIGHT> BORDER_PICTURE_RIGHT = build_border(true);
-const DotWord DOT_WORD_A = build_word(BBS, -9);
-const DotWord DOT_WORD_B = build_word(ONLINE, -14);
+constinit const DotWord DOT_WORD_A = build_word(BBS, -9);
+constinit const DotWord DOT_WORD_B = build_word(ONLINE, -14);
 const std::array<int16_t, 450> DEGREE_SINE = build_degree_sine();
-const std::array<int16_t, DRIFT_DOT_COUNT * 3> DRIFT_DOTS = build_drift_dots();
+constinit const std::array<int16_t, DRIFT_DOT_COUNT * 3> DRIFT_DOTS = build_drift_dots();
 
 }  // namespace assets

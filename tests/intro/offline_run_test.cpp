@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ void run_intro(RunResult& result) {
 }
 
 TEST(OfflineRun, EndsWithTheEndScreenAndRepeatsExactly) {
+  ASSERT_TRUE(std::filesystem::exists(KALVOR_BIN_DIR "/KALVOR.MOD")) << "the music is built with the project";
   RunResult first, second;
   run_intro(first);
   ASSERT_EQ(first.code, 0);
