@@ -95,21 +95,29 @@ int main(int argc, char** argv) {
   platform::Host& host = realtime ? static_cast<platform::Host&>(*realtime) : *offline;
 
   platform::Machine machine(config, &host);
+  const bool windowed = realtime && !options->headless;
   int code = 0;
-  bool stalled = false;
-  try {
-    code = intro::run(machine);
-  } catch (const platform::MachineStalled&) {
-    stalled = true;
+  bool stalled = false, timed_out = false, closed = false, interrupted = false;
+  auto whole_run = [&] {
+    try {
+      code = intro::run(machine);
+    } catch (const platform::MachineStalled&) {
+      stalled = true;
+    }
+    // How the program's run ended; what happens while the last screen is held does not count.
+    timed_out = realtime ? realtime->music_timed_out() : offline->music_timed_out();
+    closed = realtime && realtime->window_closed();
+    interrupted = stop_requested();
+    const bool ended_normally = !stalled && !timed_out && !closed && !interrupted && !(offline && offline->failed());
+    if (ended_normally && (offline || windowed)) hold_last_screen(machine);
+  };
+  if (realtime) {
+    realtime->run(whole_run);
+  } else {
+    whole_run();
   }
-  const bool timed_out = realtime ? realtime->music_timed_out() : offline->music_timed_out();
-  const bool closed = realtime && realtime->window_closed();
-  const bool interrupted = stop_requested();
-  const bool ended_normally = !stalled && !timed_out && !closed && !interrupted && !(offline && offline->failed());
   const uint8_t* text_page = machine.at(platform::TEXT_SEGMENT, 0);
 
-  const bool windowed = realtime && !options->headless;
-  if (ended_normally && (offline || windowed)) hold_last_screen(machine);
   if (offline) {
     if (!offline->finish(text_page, error)) {
       std::fprintf(stderr, "intro: %s\n", error.c_str());

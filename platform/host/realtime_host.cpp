@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
@@ -33,6 +36,7 @@ constexpr uint16_t DEVICE_BUFFER_FRAMES = 256;
 // The steering looks at a smoothed level: the device takes its bytes in bursts.
 constexpr double LEVEL_SMOOTHING = 0.1;
 constexpr int SCREENSHOT_SCALE = 4;
+constexpr auto DISPLAY_IDLE_WAIT = std::chrono::milliseconds(20);
 // An audio device can take from milliseconds to (on some sound servers) two seconds from opening
 // to its first take. Machine time stands still meanwhile, once the card has filled the queue to
 // its start level, so no sound is lost and the queue does not overflow; past this limit the
@@ -56,10 +60,19 @@ struct RealtimeHost::Impl {
   SDL_Texture* frame_texture = nullptr;   // the frame in its own pixels
   SDL_Texture* sharp_texture = nullptr;   // the frame repeated a whole number of times
   int frame_w = 0, frame_h = 0, sharp_w = 0, sharp_h = 0;
-  bool closed = false;
+  // The machine runs on a thread of its own while this (the window's) thread shows its frames:
+  // a slow present never holds the machine, and so never the card's bytes, up.
+  std::atomic<bool> closed{false};
   bool video_ready = false;
-  RgbImage frame_image;
+  RgbImage frame_image;           // the frame on show (display thread)
+  std::mutex handover;            // guards the three below
+  std::condition_variable frame_waiting;
+  RgbImage next_frame;            // the newest frame the machine made
+  bool next_frame_new = false;
+  bool machine_done = false;
   std::deque<uint16_t> keys;
+  std::mutex keys_lock;
+  RgbImage rendered;              // machine thread's own render target
 
   // --- audio
   bool audio_subsystem = false;
@@ -243,6 +256,7 @@ struct RealtimeHost::Impl {
         } else if (sym == SDLK_F5 && (mod & KMOD_CTRL)) {
           if (video_ready) screenshot();
         } else if (sym > 0 && sym < 0x80 && !(mod & (KMOD_CTRL | KMOD_ALT))) {
+          const std::lock_guard<std::mutex> lock(keys_lock);
           keys.push_back(pc_key(static_cast<uint8_t>(sym)));
         }
       }
@@ -329,10 +343,53 @@ void RealtimeHost::video_frame(const VideoFrame& frame) {
   }
   s.pushed_since_frame = false;
   if (!s.window) return;
-  render_frame(frame, s.frame_image);
-  s.video_ready = true;
-  s.present();
-  s.pump_events();
+  render_frame(frame, s.rendered);
+  {
+    const std::lock_guard<std::mutex> lock(s.handover);
+    std::swap(s.rendered, s.next_frame);
+    s.next_frame_new = true;
+  }
+  s.frame_waiting.notify_one();
+}
+
+void RealtimeHost::run(const std::function<void()>& machine_work) {
+  Impl& s = *impl_;
+  if (!s.window) {
+    machine_work();
+    return;
+  }
+  std::exception_ptr failure;
+  std::thread machine_thread([&] {
+    try {
+      machine_work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard<std::mutex> lock(s.handover);
+      s.machine_done = true;
+    }
+    s.frame_waiting.notify_one();
+  });
+  for (;;) {
+    std::unique_lock<std::mutex> lock(s.handover);
+    // Wake for each new frame; between frames (a machine held up) keep the window answering.
+    s.frame_waiting.wait_for(lock, DISPLAY_IDLE_WAIT, [&] { return s.next_frame_new || s.machine_done; });
+    if (s.machine_done) break;
+    const bool fresh = s.next_frame_new;
+    if (fresh) {
+      std::swap(s.next_frame, s.frame_image);
+      s.next_frame_new = false;
+    }
+    lock.unlock();
+    if (fresh) {
+      s.video_ready = true;
+      s.present();
+    }
+    s.pump_events();
+  }
+  machine_thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
@@ -375,6 +432,7 @@ void RealtimeHost::sleep_until(Time machine_time) {
 
 bool RealtimeHost::poll_key(uint16_t& key) {
   Impl& s = *impl_;
+  const std::lock_guard<std::mutex> lock(s.keys_lock);
   if (s.keys.empty()) return false;
   key = s.keys.front();
   s.keys.pop_front();

@@ -3,10 +3,12 @@
 // Without a window (headless) or without audio (null audio that keeps the timing) it runs the
 // same clock.
 //
+// Only the host side has threads: the machine and everything the program does stay on one.
 // Window keys belong to the host: Alt+Enter toggles fullscreen, Ctrl+F5 saves a 4:3 PNG
 // screenshot in the current directory. Closing the window ends the run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,11 @@ class RealtimeHost : public Host {
   // Opens the window (and the audio subsystem). False with a reason when no display can be
   // opened; a missing audio device is not an error (the run goes on silent, said once).
   bool open(std::string& error);
+
+  // Runs `machine_work` (the whole run of the machine) and shows its frames meanwhile. With a
+  // window the machine runs on a thread of its own and this thread keeps the window; headless
+  // it runs here. An exception of the run comes out of here.
+  void run(const std::function<void()>& machine_work);
 
   void video_frame(const VideoFrame& frame) override;
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
