@@ -44,7 +44,7 @@ constexpr uint64_t NARROW_RATE_LIMIT = ~uint64_t{0} / PS_PER_SECOND;
 // n x 10^12 / hz, truncated. Split into whole seconds and the rest of a second, the product
 // stays in 64 bits for the usual rates, which saves a 128-bit division.
 constexpr Time tick_time(uint64_t n, uint64_t hz) {
-  if (hz <= NARROW_RATE_LIMIT && std::has_single_bit(hz)) {  // the real-time clock's rates: shifts
+  if (hz != 0 && hz <= NARROW_RATE_LIMIT && (hz & (hz - 1)) == 0) {  // the real-time clock's rates: shifts
     const int shift = std::countr_zero(hz);
     return (n >> shift) * PS_PER_SECOND + (((n & (hz - 1)) * PS_PER_SECOND) >> shift);
   }

@@ -69,11 +69,11 @@ void SoundCard::sync(Time now) {
   const Time slots = (now - next_byte_at_) / period + 1;
   const auto due = static_cast<size_t>(std::min<Time>(slots, bytes_left_));
   // The DMA channel's mask cannot change between two syncs: the slots due are taken in one go.
-  const size_t start = audio_out_.size();
-  audio_out_.resize(start + due);
+  const size_t start = audio_count_;
+  if (audio_out_.size() < start + due) audio_out_.resize(start + due);
   const size_t taken = machine_.dma().fetch_block(dma_channel_, audio_out_.data() + start, due);
-  audio_out_.resize(start + taken);
-  if (!audible()) std::fill(audio_out_.begin() + static_cast<std::ptrdiff_t>(start), audio_out_.end(), SILENCE);
+  audio_count_ = start + taken;
+  if (!audible()) std::fill_n(audio_out_.data() + start, taken, SILENCE);
   bytes_played_ += taken;
   bytes_left_ -= static_cast<uint32_t>(taken);
   // A masked channel stalls the card: every slot up to now passes with nothing taken.
@@ -83,13 +83,13 @@ void SoundCard::sync(Time now) {
     irq_pending_ = true;
     machine_.raise_irq(irq_);
   }
-  if (audio_out_.size() >= AUDIO_CHUNK || !output_running_) flush_audio();
+  if (audio_count_ >= AUDIO_CHUNK || !output_running_) flush_audio();
 }
 
 void SoundCard::flush_audio() {
-  if (audio_out_.empty()) return;
-  machine_.host().audio(audio_out_.data(), audio_out_.size(), byte_rate(), stereo());
-  audio_out_.clear();
+  if (audio_count_ == 0) return;
+  machine_.host().audio(audio_out_.data(), audio_count_, byte_rate(), stereo());
+  audio_count_ = 0;
 }
 
 bool SoundCard::pollable(uint16_t port) const {

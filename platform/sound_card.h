@@ -104,7 +104,8 @@ class SoundCard : public Device {
   uint32_t bytes_left_ = 0;
   bool irq_pending_ = false;
   uint64_t bytes_played_ = 0;
-  std::vector<uint8_t> audio_out_;
+  std::vector<uint8_t> audio_out_;  // room for the bytes not yet handed on; grows, never shrinks
+  size_t audio_count_ = 0;          // bytes in it waiting for the host
 
   // Mixer chip
   uint8_t mixer_index_ = 0;
