@@ -1,6 +1,8 @@
 #include "platform/host/realtime_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +44,29 @@ constexpr auto DISPLAY_IDLE_WAIT = std::chrono::milliseconds(20);
 // its start level, so no sound is lost and the queue does not overflow; past this limit the
 // machine goes on regardless.
 constexpr int64_t DEVICE_START_LIMIT_NS = 3'000'000'000;
+
+// Sound libraries under SDL (ALSA's above all) print their own complaints when no device is
+// there; the host says what matters in one line of its own, so they are silenced meanwhile.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
 
 int64_t host_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -142,7 +167,10 @@ struct RealtimeHost::Impl {
     queue = std::make_unique<AudioQueue>(static_cast<size_t>(rate * AUDIO_CAPACITY_SECONDS));
     const int channels = is_stereo ? 2 : 1;
     SDL_AudioSpec want = device_spec(static_cast<int>(rate / static_cast<uint32_t>(channels)), channels, this);
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
+    {
+      const QuietStderr quiet;
+      device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
+    }
     // Opening took host time the machine did not live through.
     clock.hold(host_ns());
     if (!device) {
@@ -315,7 +343,10 @@ bool RealtimeHost::open(std::string& error) {
     SDL_RenderPresent(s.renderer);
   }
   if (s.settings.audio) {
-    s.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    {
+      const QuietStderr quiet;
+      s.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     if (!s.audio_subsystem) {
       std::fprintf(stderr, "intro: no audio (%s); playing on without sound\n", SDL_GetError());
       s.audio_failed_said = true;
