@@ -110,6 +110,7 @@ struct Machine::Impl {
   void read_schedule(Scheduled& entry) {
     entry.event = entry.device->next_event();
     entry.sync = entry.device->next_sync();
+    entry.device->sync_due_ = entry.sync;
   }
   // One entry has moved: the earliest of each kind changes without a scan unless the entry that
   // held it moved later.
@@ -287,19 +288,16 @@ void Machine::call_far(FarPtr where, Regs& regs) {
 
 void Machine::attach(Device* device) {
   Impl& s = *impl_;
-  if (device->schedule_slot_ < 0 || static_cast<size_t>(device->schedule_slot_) >= s.schedule.size() ||
-      s.schedule[device->schedule_slot_].device != device) {
-    device->schedule_slot_ = static_cast<int>(s.schedule.size());
+  if (device->scheduled_on_ != this) {
+    device->scheduled_on_ = this;
+    device->schedule_slot_ = s.schedule.size();
     s.schedule.push_back({device, NEVER, NEVER});
   }
-  s.refresh(static_cast<size_t>(device->schedule_slot_));
+  s.refresh(device->schedule_slot_);
 }
 
 void Machine::reschedule(Device& device) {
-  Impl& s = *impl_;
-  const int slot = device.schedule_slot_;
-  if (slot < 0 || static_cast<size_t>(slot) >= s.schedule.size() || s.schedule[slot].device != &device) return;
-  s.refresh(static_cast<size_t>(slot));
+  if (device.scheduled_on_ == this) impl_->refresh(device.schedule_slot_);
 }
 
 void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
@@ -358,12 +356,11 @@ Time Machine::next_event_time() {
 inline void Machine::sync_if_due(Device& device) {
   Impl& s = *impl_;
   if (s.schedule_stale) s.refresh_all();
-  const auto slot = static_cast<size_t>(device.schedule_slot_);  // -1 becomes out of range
-  if (slot >= s.schedule.size() || s.schedule[slot].device != &device) {
+  if (device.scheduled_on_ != this) {
     device.sync(now_);  // not on this machine's schedule: it may have work at any time
-  } else if (s.schedule[slot].sync <= now_) {
+  } else if (device.sync_due_ <= now_) {
     device.sync(now_);
-    s.refresh(slot);
+    s.refresh(device.schedule_slot_);
   }
 }
 
@@ -404,8 +401,24 @@ void Machine::run_until(Time target) {
   if (interrupt_flag_) take_interrupts();
 }
 
+// Most windows find nothing to do: no event and no catching up due by the target, no
+// interrupt that could be taken. Then the clock just moves.
+inline bool Machine::quiet_until(Time target) const {
+  const Impl& s = *impl_;
+  return !s.schedule_stale && target < s.earliest && target < s.earliest_sync &&
+         !(interrupt_flag_ && s.pic->may_interrupt());
+}
+
 void Machine::advance(Time cost) {
-  Time target = now_ + cost;
+  const Time target = now_ + cost;
+  if (!realtime_ && quiet_until(target)) {
+    now_ = target;
+    return;
+  }
+  advance_to(target);
+}
+
+void Machine::advance_to(Time target) {
   if (realtime_) {
     const Time host_now = host_->host_time();
     if (host_now > target) {
@@ -416,11 +429,7 @@ void Machine::advance(Time cost) {
       host_->sleep_until(target);
     }
   }
-  // Most windows find nothing to do: no event and no catching up due by the target, no
-  // interrupt that could be taken. Then the clock just moves.
-  const Impl& s = *impl_;
-  if (!s.schedule_stale && target < s.earliest && target < s.earliest_sync &&
-      !(interrupt_flag_ && s.pic->may_interrupt())) {
+  if (quiet_until(target)) {
     now_ = target;
     return;
   }

@@ -142,7 +142,10 @@ class Device {
 
  private:
   friend class Machine;
-  int schedule_slot_ = -1;  // the device's entry in its machine's schedule, once attached
+  // Kept by the machine the device is attached to: its entry there and its next_sync().
+  const Machine* scheduled_on_ = nullptr;
+  size_t schedule_slot_ = 0;
+  Time sync_due_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -316,6 +319,8 @@ class Machine {
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
   void sync_if_due(Device& device);  // before a port access: catch the device up if it has work
+  bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
+  void advance_to(Time target);     // advance() past its quiet case
 
   MachineConfig config_;
   Host* host_;
