@@ -40,8 +40,6 @@ constexpr uint16_t ROUTINE_SPACING = 4;
 // sleeps until the host catches up.
 constexpr Time REALTIME_LEAD = 2 * PS_PER_MS;
 
-Machine* current_machine = nullptr;
-
 // The interrupt flag as pushed by INT or an interrupt and restored by IRET, also when a
 // handler leaves by an exception (the program's exit unwinding through it).
 class FlagsSaved {
@@ -200,7 +198,7 @@ Machine::Machine(MachineConfig config, Host* host)
 }
 
 Machine::~Machine() {
-  if (current_machine == this) current_machine = nullptr;
+  if (current::bound == this) current::bound = nullptr;
 }
 
 int Machine::exec(const ProgramImage& image, const std::function<void(Regs&)>& entry) {
@@ -527,14 +525,14 @@ void Machine::mark(std::string_view label) {
 
 // --- the current machine ---------------------------------------------------------------------
 
-Machine& machine() {
-  if (!current_machine) throw std::logic_error("no machine is running");
-  return *current_machine;
-}
+namespace current {
+Machine* bound = nullptr;
+void none() { throw std::logic_error("no machine is running"); }
+}  // namespace current
 
-bool has_machine() { return current_machine != nullptr; }
+bool has_machine() { return current::bound != nullptr; }
 
-MachineScope::MachineScope(Machine& m) : previous_(current_machine) { current_machine = &m; }
-MachineScope::~MachineScope() { current_machine = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(current::bound) { current::bound = &m; }
+MachineScope::~MachineScope() { current::bound = previous_; }
 
 }  // namespace platform

@@ -335,7 +335,16 @@ class Machine {
 // ---------------------------------------------------------------------------------------------
 // The program's view: calls on the machine the program runs on. One machine is current at a
 // time (bound by Machine::exec, or by a test with MachineScope).
-Machine& machine();
+namespace current {
+extern Machine* bound;        // the machine the program's calls go to, or nullptr
+[[noreturn]] void none();     // a call with no machine running: throws std::logic_error
+}  // namespace current
+
+// Inline: every port access of the program goes through here.
+inline Machine& machine() {
+  if (!current::bound) current::none();
+  return *current::bound;
+}
 bool has_machine();
 
 class MachineScope {
