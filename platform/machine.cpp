@@ -91,14 +91,18 @@ struct Machine::Impl {
   Time earliest_sync = NEVER;
   size_t earliest_sync_slot = 0;
 
-  void find_earliest() {
+  void find_earliest_event() {
     earliest = NEVER;
-    earliest_sync = NEVER;
     for (size_t i = 0; i < schedule.size(); ++i) {
       if (schedule[i].event < earliest) {
         earliest = schedule[i].event;
         earliest_slot = i;
       }
+    }
+  }
+  void find_earliest_sync() {
+    earliest_sync = NEVER;
+    for (size_t i = 0; i < schedule.size(); ++i) {
       if (schedule[i].sync < earliest_sync) {
         earliest_sync = schedule[i].sync;
         earliest_sync_slot = i;
@@ -115,24 +119,23 @@ struct Machine::Impl {
   void refresh(size_t slot) {
     Scheduled& entry = schedule[slot];
     read_schedule(entry);
-    bool scan = false;
     if (entry.event < earliest || (entry.event == earliest && slot < earliest_slot)) {
       earliest = entry.event;
       earliest_slot = slot;
     } else if (slot == earliest_slot && entry.event != earliest) {
-      scan = true;
+      find_earliest_event();
     }
     if (entry.sync < earliest_sync || (entry.sync == earliest_sync && slot < earliest_sync_slot)) {
       earliest_sync = entry.sync;
       earliest_sync_slot = slot;
     } else if (slot == earliest_sync_slot && entry.sync != earliest_sync) {
-      scan = true;
+      find_earliest_sync();
     }
-    if (scan) find_earliest();
   }
   void refresh_all() {
     for (Scheduled& entry : schedule) read_schedule(entry);
-    find_earliest();
+    find_earliest_event();
+    find_earliest_sync();
     schedule_stale = false;
   }
 
