@@ -13,6 +13,7 @@
 #include "platform/host/ansi_screen.h"
 #include "platform/host/intro_options.h"
 #include "platform/host/offline_host.h"
+#include "sound/state.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/stop_signal.h"
 #include "platform/vga.h"
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
   }
   if (!realtime) {
     offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale, true});
+    // markers.tsv names the music position at each scene start (the row already the next one).
+    offline->set_position_probe([] {
+      return OfflineHost::MusicPosition{sound::state().order, sound::state().row};
+    });
     if (!offline->open(error)) {
       std::fprintf(stderr, "intro: %s\n", error.c_str());
       return 1;

@@ -116,7 +116,7 @@ bool OfflineHost::open(std::string& error) {
       error = "cannot write " + markers_path;
       return false;
     }
-    std::fputs("frame\ttime\tlabel\n", markers_);
+    std::fputs(position_probe_ ? "frame\ttime\tlabel\torder\trow\n" : "frame\ttime\tlabel\n", markers_);
   }
   if (settings_.progress) progress_ = std::make_unique<Progress>("intro: rendering", EXPECTED_RUN_SECONDS);
   return true;
@@ -178,8 +178,11 @@ void OfflineHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, 
 
 void OfflineHost::marker(Time time, uint64_t frame, std::string_view label) {
   if (!markers_) return;
-  std::fprintf(markers_, "%" PRIu64 "\t%.6f\t%.*s\n", frame, static_cast<double>(time) / PS_PER_SECOND,
+  const MusicPosition p = position_probe_ ? position_probe_() : MusicPosition{};
+  std::fprintf(markers_, "%" PRIu64 "\t%.6f\t%.*s", frame, static_cast<double>(time) / PS_PER_SECOND,
                static_cast<int>(label.size()), label.data());
+  if (p.order >= 0) std::fprintf(markers_, "\t%d\t%d", p.order, p.row);
+  std::fputc('\n', markers_);
 }
 
 bool OfflineHost::keep_running() {

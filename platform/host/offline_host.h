@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,13 @@ class OfflineHost : public Host {
   void marker(Time time, uint64_t frame, std::string_view label) override;
   bool keep_running() override;
 
+  // What the music position reads at a marker, for markers.tsv's order and row columns. The
+  // program never says; the binary that links the sound system in may look.
+  struct MusicPosition {
+    int order = -1, row = -1;
+  };
+  void set_position_probe(std::function<MusicPosition()> probe) { position_probe_ = std::move(probe); }
+
   // After the run: the text page, the closed WAV and markers, the finished video file.
   bool finish(const uint8_t* text_page, std::string& error);
 
@@ -57,6 +65,7 @@ class OfflineHost : public Host {
   uint64_t frames() const { return frames_; }
 
  private:
+  std::function<MusicPosition()> position_probe_;
   void fail(const std::string& message);
   void write_frame(const VideoFrame& frame);
 
