@@ -11,6 +11,7 @@
 
 #include "platform/machine.h"
 #include "sound/entries.h"
+#include "sound/program.h"
 #include "sound/state.h"
 #include "tools/modfile/modfile.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t PROGRAM_PARAGRAPHS = 0x200;
 constexpr uint16_t NAME_OFFSET = 0x1000;
 constexpr double SECONDS = 60;
 
@@ -54,19 +54,11 @@ void BM_render_offline(benchmark::State& bench) {
   const fs::path module = write_module();
   platform::MachineConfig config;
   config.current_directory = module.parent_path().string();
-  platform::ProgramImage image;
-  image.paragraphs = PROGRAM_PARAGRAPHS - 0x10;
   for (auto _ : bench) {
     sound::reset_state();
     platform::Machine machine(config);
-    machine.exec(image, [&](platform::Regs& regs) {
-      const uint16_t psp = regs.ds;
-      platform::Regs shrink;
-      shrink.set_ah(0x4A);
-      shrink.es = psp;
-      shrink.bx = PROGRAM_PARAGRAPHS;
-      platform::int86(0x21, shrink);
-      sound::install(psp);
+    machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+      const uint16_t psp = sound::start_program(regs);
       entry(sound::SND_INIT);
       const std::string name = module.filename().string();
       std::memcpy(platform::mem(psp, NAME_OFFSET), name.c_str(), name.size() + 1);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "sound/program.h"
 #include "platform/machine.h"
 #include "sound/card_driver.h"
 #include "sound/effects.h"
@@ -90,16 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.current_directory = work_directory().string();
   config.card = platform::CardKind::None;
   platform::Machine machine(config);
-  platform::ProgramImage image;
-  image.paragraphs = PROGRAM_PARAGRAPHS - 0x10;
-  machine.exec(image, [&](platform::Regs& program) {
-    const uint16_t psp = program.ds;
-    platform::Regs shrink;
-    shrink.set_ah(0x4A);
-    shrink.es = psp;
-    shrink.bx = PROGRAM_PARAGRAPHS;
-    platform::int86(0x21, shrink);
-    sound::install(psp);
+  machine.exec(sound::program_image(PROGRAM_PARAGRAPHS), [&](platform::Regs& program) {
+    const uint16_t psp = sound::start_program(program, PROGRAM_PARAGRAPHS);
     load_play_and_mix(psp, flags);
   });
   return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "sound/program.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "sound/card_driver.h"
@@ -45,15 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::MachineConfig config;
   config.current_directory = work_directory().string();
   platform::Machine machine(config);
-  platform::ProgramImage image;
-  image.paragraphs = PROGRAM_PARAGRAPHS - 0x10;
-  machine.exec(image, [&](platform::Regs& program) {
-    platform::Regs shrink;
-    shrink.set_ah(0x4A);
-    shrink.es = program.ds;
-    shrink.bx = PROGRAM_PARAGRAPHS;
-    platform::int86(0x21, shrink);
-    sound::state().segment = program.ds;
+  machine.exec(sound::program_image(PROGRAM_PARAGRAPHS), [&](platform::Regs& program) {
+    sound::start_program(program, PROGRAM_PARAGRAPHS);
     std::memcpy(platform::mem(program.ds, NAME_OFFSET), "FUZZ.MOD", 9);
 
     const auto before = machine.dos().memory_chain();

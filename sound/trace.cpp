@@ -1,3 +1,4 @@
+#include "sound/program.h"
 #include "sound/trace.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace sound {
 namespace {
 
 // The tracer's program: the sound segment is its own, the file name after the sound data.
-constexpr uint16_t PROGRAM_PARAGRAPHS = 0x200;
 constexpr uint16_t NAME_OFFSET = 0x1000;
 constexpr size_t LONGEST_NAME = 0x0FFF;
 
@@ -33,16 +33,9 @@ bool trace_module(const platform::MachineConfig& config, const std::string& dos_
   const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
   reset_state();
   platform::Machine machine(config);
-  platform::ProgramImage image;
-  image.paragraphs = PROGRAM_PARAGRAPHS - 0x10;
   bool traced = false;
-  machine.exec(image, [&](platform::Regs& program) {
-    platform::Regs shrink;
-    shrink.set_ah(0x4A);
-    shrink.es = program.ds;
-    shrink.bx = PROGRAM_PARAGRAPHS;
-    platform::int86(0x21, shrink);
-    install(program.ds);
+  machine.exec(program_image(), [&](platform::Regs& program) {
+    start_program(program);
 
     call_entry(SND_INIT);
     std::memcpy(platform::mem(state().segment, NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "sound/program.h"
 #include "platform/host/options.h"
 #include "platform/host/progress.h"
 #include "platform/host/realtime_host.h"
@@ -38,7 +39,6 @@ using platform::host::OptionSpec;
 
 // The player's program: the sound segment is the program's own (its PSP at offset 0), followed
 // by room for a host file name longer than the sound system's own name buffer.
-constexpr uint16_t PROGRAM_PARAGRAPHS = 0x200;
 constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
 constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
@@ -130,23 +130,6 @@ std::optional<PlayerOptions> read_options(const platform::host::ParsedOptions& p
   return o;
 }
 
-// The program as DOS starts it: memory shrunk to its block, the sound system installed in it.
-platform::ProgramImage player_image() {
-  platform::ProgramImage image;
-  image.paragraphs = PROGRAM_PARAGRAPHS - 0x10;
-  return image;
-}
-
-uint16_t start_program(platform::Regs& regs) {
-  const uint16_t psp = regs.ds;
-  platform::Regs shrink;
-  shrink.set_ah(0x4A);
-  shrink.es = psp;
-  shrink.bx = PROGRAM_PARAGRAPHS;
-  platform::int86(0x21, shrink);
-  sound::install(psp);
-  return psp;
-}
 
 platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
   platform::call_far(sound::entry_address(sound::state().segment, n), regs);
@@ -226,8 +209,8 @@ int render(const PlayerOptions& o) {
   std::string failure;
   // The song's length is known only at its end: without --seconds the line shows the time so far.
   platform::host::Progress progress("render", o.seconds.value_or(0));
-  machine.exec(player_image(), [&](platform::Regs& regs) {
-    const uint16_t psp = start_program(regs);
+  machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+    const uint16_t psp = sound::start_program(regs);
     if (!load_module(psp, o.machine.command_tail)) {
       failure = load_failure(o);
       return;
@@ -306,8 +289,8 @@ int interactive(const PlayerOptions& o) {
     return 1;
   }
   platform::Machine machine(o.machine, &host);
-  return machine.exec(player_image(), [&](platform::Regs& regs) {
-    start_program(regs);
+  return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+    sound::start_program(regs);
     platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
   });
 }

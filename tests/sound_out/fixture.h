@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/modfile/modfile.h"
+#include "sound/program.h"
 #include "platform/machine.h"
 #include "sound/entries.h"
 #include "sound/state.h"
@@ -76,17 +77,9 @@ class SoundMachine {
   int run(const std::function<void(uint16_t segment)>& body) {
     platform::Machine machine(config_, &host);
     machine_ = &machine;
-    platform::ProgramImage image;
-    image.paragraphs = PROGRAM_PARAGRAPHS - 0x10;
-    const int code = machine.exec(image, [&](platform::Regs& regs) {
-      const uint16_t psp = regs.ds;
-      platform::Regs shrink;
-      shrink.set_ah(0x4A);
-      shrink.es = psp;
-      shrink.bx = PROGRAM_PARAGRAPHS;
-      platform::int86(0x21, shrink);
+    const int code = machine.exec(sound::program_image(PROGRAM_PARAGRAPHS), [&](platform::Regs& regs) {
       sound::reset_state();
-      sound::install(psp);
+      const uint16_t psp = sound::start_program(regs, PROGRAM_PARAGRAPHS);
       body(psp);
     });
     machine_ = nullptr;
