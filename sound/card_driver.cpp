@@ -1,5 +1,6 @@
 #include "sound/card_driver.h"
 
+#include "sound/dos_memory.h"
 #include "sound/state.h"
 
 namespace sound {
@@ -40,12 +41,6 @@ uint16_t read_pit_counter() {
   const uint8_t low = platform::in8(PIT_COUNTER_0);
   const uint8_t high = platform::in8(PIT_COUNTER_0);
   return static_cast<uint16_t>(low | (high << 8));
-}
-
-// DOS services through int 21h; AX, BX and ES as the call leaves them.
-platform::Regs dos_call(platform::Regs regs) {
-  platform::int86(0x21, regs);
-  return regs;
 }
 }  // namespace
 
@@ -169,12 +164,7 @@ void snd_reset_card(platform::Regs& regs) { regs.carry = reset_card(); }
 
 bool alloc_dma_buffer() {
   SoundState& s = state();
-  platform::Regs regs;
-  regs.set_ah(0x48);
-  regs.bx = OUTPUT_BUFFER_PARAGRAPHS;
-  regs = dos_call(regs);
-  if (regs.carry) return true;
-  s.dma_segment = regs.ax;
+  if (dos_allocate(OUTPUT_BUFFER_PARAGRAPHS, s.dma_segment)) return true;  // dma_segment kept
   // The ring region must not cross a 64 KiB physical page: the DMA address counter never
   // carries into the page register.
   if ((s.dma_segment & 0x0FFF) < 0x0E00) {
@@ -187,14 +177,6 @@ bool alloc_dma_buffer() {
   return false;
 }
 
-void free_dma_buffer() {
-  SoundState& s = state();
-  if (s.dma_segment == 0) return;
-  platform::Regs regs;
-  regs.set_ah(0x49);
-  regs.es = s.dma_segment;
-  dos_call(regs);
-  s.dma_segment = 0;
-}
+void free_dma_buffer() { dos_free(state().dma_segment); }
 
 }  // namespace sound

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sound/card_driver.h"
+#include "sound/dos_memory.h"
 #include "sound/file_reader.h"
 #include "sound/period_table.h"
 #include "sound/state.h"
@@ -15,9 +16,6 @@ namespace sound {
 namespace {
 
 constexpr uint8_t DOS_SERVICES = 0x21;
-constexpr uint8_t DOS_ALLOCATE = 0x48;
-constexpr uint8_t DOS_FREE = 0x49;
-constexpr uint8_t DOS_RESIZE = 0x4A;
 constexpr uint8_t OPEN_READ = 0;
 
 constexpr int TITLE_WORDS = 10;
@@ -27,34 +25,6 @@ constexpr uint8_t MAX_VOLUME = 64;
 constexpr uint8_t FINETUNE_MASK = 15;
 constexpr uint8_t TONE_PORTAMENTO = 3;
 constexpr uint8_t TONE_PORTAMENTO_VOLUME_SLIDE = 5;
-
-bool dos_allocate(uint16_t paragraphs, uint16_t& segment) {
-  platform::Regs regs;
-  regs.set_ah(DOS_ALLOCATE);
-  regs.bx = paragraphs;
-  platform::int86(DOS_SERVICES, regs);
-  if (regs.carry) return true;
-  segment = regs.ax;
-  return false;
-}
-
-// Free a recorded block and forget it (0 = nothing held).
-void dos_free(uint16_t& segment) {
-  if (segment == 0) return;
-  platform::Regs regs;
-  regs.set_ah(DOS_FREE);
-  regs.es = segment;
-  platform::int86(DOS_SERVICES, regs);
-  segment = 0;
-}
-
-void dos_resize(uint16_t segment, uint16_t paragraphs) {
-  platform::Regs regs;
-  regs.set_ah(DOS_RESIZE);
-  regs.es = segment;
-  regs.bx = paragraphs;
-  platform::int86(DOS_SERVICES, regs);
-}
 
 // The headers store their numbers big-endian; read_word hands out little-endian words.
 constexpr uint16_t swap_bytes(uint16_t word) { return static_cast<uint16_t>((word >> 8) | (word << 8)); }

@@ -1,6 +1,7 @@
 #include "sound/playback.h"
 
 #include "sound/card_driver.h"
+#include "sound/dos_memory.h"
 #include "sound/interrupts.h"
 #include "sound/mixer.h"
 #include "sound/sequencer.h"
@@ -10,15 +11,6 @@ namespace sound {
 
 namespace {
 constexpr int PRIMING_TICKS = 3;
-
-void dos_free(uint16_t& segment) {
-  if (segment == 0) return;  // nothing held: a failed or absent load took nothing
-  platform::Regs regs;
-  regs.set_ah(0x49);
-  regs.es = segment;
-  platform::int86(0x21, regs);
-  segment = 0;
-}
 
 void reset_song(SoundState& s) {
   s.tick_divisor = 20;
