@@ -11,7 +11,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxmp-dev libopenmpt-dev
   fonts-dejavu-core fonts-dejavu-extra console-setup-linux
-  ffmpeg sox openmpt123 xvfb xauth)
+  ffmpeg sox openmpt123 xmp xvfb xauth time)
 
 install_packages() {
   local missing=()
