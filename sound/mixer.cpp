@@ -130,13 +130,18 @@ bool reach_end(ChannelState& channel, uint16_t& position, uint16_t& end) {
   return true;
 }
 
+// The VolumeTable row a channel plays through.
+const uint8_t* volume_row(const ChannelState& channel, const Output& out, uint8_t music_gain, uint16_t volume_table) {
+  unsigned row_index = (static_cast<unsigned>(channel.output_volume) * music_gain) >> 8;
+  if (row_index >= VOLUME_ROWS) row_index = VOLUME_ROWS - 1;  // a volume above 64 plays at the top row
+  return out.memory + ((out.base + volume_table + row_index * 256u) & platform::ADDRESS_MASK);
+}
+
 // One channel over the pass's pairs. Returns the offset after its last pair.
 template <Variant variant>
 uint16_t mix_channel(ChannelState& channel, const Pass& pass, uint8_t music_gain, uint16_t volume_table) {
-  unsigned row_index = (static_cast<unsigned>(channel.output_volume) * music_gain) >> 8;
-  if (row_index >= VOLUME_ROWS) row_index = VOLUME_ROWS - 1;  // a volume above 64 plays at the top row
   uint8_t* memory = pass.out.memory;
-  const uint8_t* row = memory + ((pass.out.base + volume_table + row_index * 256u) & platform::ADDRESS_MASK);
+  const uint8_t* row = volume_row(channel, pass.out, music_gain, volume_table);
   // The voice as locals for the loop; written back at the end.
   uint16_t position = channel.position;
   uint16_t end = channel.end;
@@ -268,13 +273,83 @@ uint16_t bytes_to_mix(const SoundState& s) {
   return static_cast<uint16_t>(n);
 }
 
+// Half-open ranges of linear addresses.
+bool overlap(uint32_t a_first, uint32_t a_end, uint32_t b_first, uint32_t b_end) {
+  return a_first < b_end && b_first < a_end;
+}
+
+// The mono pass's first pairs with every voice in a straight stretch, the channels summed in a
+// local accumulator a block at a time and the block written once. The channel-by-channel order
+// gives the same bytes as long as no voice reads from the pairs written: where one might (its
+// samples or its volume row among them), nothing is mixed here. Returns the pairs mixed.
+uint32_t mix_mono_together(SoundState& s, const Pass& pass) {
+  const int count = s.channel_count;
+  if (count < 2) return 0;  // one channel is stored, never flipped
+  uint32_t pairs = std::min<uint32_t>(pass.pairs, straight_pairs(pass, pass.start));
+  for (int c = 0; c < count; ++c) {
+    const ChannelState& ch = s.channels[c];
+    if (ch.voice_data == 0) continue;
+    if (ch.position >= ch.end || ch.voice_data + ch.end > platform::MEMORY_BYTES) return 0;
+    pairs = std::min(pairs, pairs_before_end(ch.position, ch.fraction, ch.end, ch.step));
+  }
+  if (pairs == 0) return 0;
+  const uint32_t out_first = pass.out.base + pass.start;
+  const uint32_t out_end = out_first + pass.stride * pairs;
+  std::array<const uint8_t*, MAX_CHANNELS> rows{};
+  for (int c = 0; c < count; ++c) {
+    const ChannelState& ch = s.channels[c];
+    if (ch.voice_data == 0) continue;
+    rows[c] = volume_row(ch, pass.out, s.music_gain, s.volume_table_offset);
+    const auto row_first = static_cast<uint32_t>(rows[c] - pass.out.memory);
+    if (overlap(ch.voice_data + ch.position, ch.voice_data + ch.end, out_first, out_end) ||
+        overlap(row_first, row_first + 256, out_first, out_end)) {
+      return 0;
+    }
+  }
+  constexpr uint32_t BLOCK_PAIRS = 256;
+  std::array<uint16_t, BLOCK_PAIRS> sum;
+  const uint16_t flip = pass.flip ? PAIR_FLIP : 0;
+  uint8_t* out = pass.out.memory + out_first;
+  for (uint32_t done = 0; done < pairs;) {
+    const uint32_t block = std::min(BLOCK_PAIRS, pairs - done);
+    std::fill_n(sum.begin(), block, uint16_t{0});
+    for (int c = 0; c < count; ++c) {
+      ChannelState& ch = s.channels[c];
+      if (ch.voice_data == 0) continue;
+      const uint8_t* samples = pass.out.memory + ch.voice_data;
+      const uint8_t* row = rows[c];
+      uint32_t p = (uint32_t{ch.position} << 8) | ch.fraction;
+      for (uint32_t i = 0; i < block; ++i) {
+        const uint8_t s1 = samples[p >> 8];
+        p += ch.step;
+        const uint8_t s2 = samples[p >> 8];
+        p += ch.step;
+        sum[i] = static_cast<uint16_t>(sum[i] + pair_word(row[s1], row[s2]));
+      }
+      ch.position = static_cast<uint16_t>(p >> 8);
+      ch.fraction = static_cast<uint8_t>(p);
+    }
+    for (uint32_t i = 0; i < block; ++i, out += pass.stride) {
+      const uint16_t v = sum[i] ^ flip;
+      out[0] = static_cast<uint8_t>(v);
+      out[1] = static_cast<uint8_t>(v >> 8);
+    }
+    done += block;
+  }
+  return pairs;
+}
+
 void mix_mono(SoundState& s, const Output& out, uint16_t pairs) {
   const bool voice_a_playing = s.voice_a.frame != 0;
-  Pass pass{out, s.write_pos, 2, pairs, !voice_a_playing};
+  const Pass pass{out, s.write_pos, 2, pairs, !voice_a_playing};
+  const auto together = static_cast<uint16_t>(mix_mono_together(s, pass));
+  // The rest channel by channel, each voice as far as it goes.
+  const Pass rest{out, static_cast<uint16_t>(pass.start + pass.stride * together), pass.stride,
+                  static_cast<uint16_t>(pairs - together), pass.flip};
   const int last = s.channel_count - 1;
   for (int c = 0; c <= last; ++c) {
     const Variant variant = c == 0 ? Variant::Store : (c == last ? Variant::AddFlip : Variant::Add);
-    const uint16_t after = mix_channel(s.channels[c], pass, variant, s.music_gain, s.volume_table_offset);
+    const uint16_t after = mix_channel(s.channels[c], rest, variant, s.music_gain, s.volume_table_offset);
     if (variant == Variant::Store) s.mix_end = after;
   }
   mix_effect(s.voice_a, pass, true);
