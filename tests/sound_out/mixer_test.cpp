@@ -121,6 +121,40 @@ TEST(Mixer, ALoopThatEndsAtItsStartPlaysAsNotLooped) {
   });
 }
 
+// A mono pass of four voices at their own pitches, one ending and two looping inside it: each
+// pair is the 16-bit sum of what each voice alone puts there (alone, the last channel's flip
+// is the only other change), however the pass is walked.
+TEST(Mixer, AMonoPassIsTheSumOfItsVoicesAlone) {
+  struct Voice {
+    uint16_t length, step, loop_start, loop_end;
+  };
+  const Voice voices[] = {{250, 0x100, 0, 0}, {200, 0x180, 0, 200}, {200, 0xC0, 50, 200}, {256, 0x100, 0, 0}};
+  auto pass = [&](int only) {  // -1: every voice
+    std::vector<uint16_t> words;
+    SoundMachine pc;
+    pc.run([&](uint16_t segment) {
+      prepare(segment, 0);
+      for (int c = 0; c < 4; ++c) {
+        if (only >= 0 && c != only) continue;
+        std::vector<int8_t> bytes(voices[c].length);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<int8_t>((i * (31 + 7 * c)) ^ (c << 5));
+        play(c, segment, bytes, voices[c].loop_start, voices[c].loop_end, static_cast<uint8_t>(40 + 8 * c));
+        sound::state().channels[c].step = voices[c].step;
+      }
+      sound::mix_tick();
+      for (uint16_t i = 0; i < 434; i += 2) words.push_back(static_cast<uint16_t>(ring_byte(i) | (ring_byte(i + 1) << 8)));
+    });
+    return words;
+  };
+  const std::vector<uint16_t> together = pass(-1);
+  std::vector<uint32_t> sums(together.size(), 0);
+  for (int c = 0; c < 4; ++c) {
+    const std::vector<uint16_t> alone = pass(c);
+    for (size_t i = 0; i < sums.size(); ++i) sums[i] += alone[i] ^ 0x8080u;
+  }
+  for (size_t i = 0; i < sums.size(); ++i) ASSERT_EQ(together[i], static_cast<uint16_t>(sums[i] ^ 0x8080u)) << "pair " << i;
+}
+
 TEST(Mixer, VolumeRowFromOutputVolumeAndMusicGain) {
   struct Case {
     uint8_t volume, gain, expected;
