@@ -381,7 +381,7 @@ void Machine::take_interrupts() {
 void Machine::run_until(Time target) {
   Impl& s = *impl_;
   for (;;) {
-    if (interrupt_flag_) take_interrupts();
+    if (interrupt_flag_ && s.pic->may_interrupt()) take_interrupts();
     const Time due = next_event_time();
     if (due > target) break;
     if (due > now_) now_ = due;
@@ -399,7 +399,7 @@ void Machine::run_until(Time target) {
       s.refresh(slot);
     }
   }
-  if (interrupt_flag_) take_interrupts();
+  if (interrupt_flag_ && s.pic->may_interrupt()) take_interrupts();
 }
 
 // Most windows find nothing to do: no event and no catching up due by the target, no
