@@ -99,23 +99,34 @@ size_t Dma::fetch_block(int channel, uint8_t* bytes, size_t count) {
   Channel& c = channels_[channel & 3];
   size_t taken = 0;
   while (taken < count && !c.masked) {
-    // The stretch up to terminal count and up to the end of the page is one plain copy.
-    size_t run = std::min<size_t>(count - taken, size_t{c.current_count} + 1);
-    if (!c.decrement()) {
-      run = std::min<size_t>(run, 0x10000u - c.current_address);
-      const uint32_t from = (static_cast<uint32_t>(c.page) << 16) | c.current_address;
-      std::memcpy(bytes + taken, machine_.at(from), run);
-      c.current_address = static_cast<uint16_t>(c.current_address + run - 1);
-      c.current_count = static_cast<uint16_t>(c.current_count - (run - 1));
-      taken += run - 1;
-      fetch(channel, bytes[taken]);  // the stretch's last byte, with its terminal count
-      ++taken;
-    } else {
+    if (c.decrement()) {
       fetch(channel, bytes[taken]);
       ++taken;
+      continue;
     }
+    // The stretch up to terminal count and up to the end of the page is one plain copy; the
+    // counters move as that many single transfers would move them.
+    const size_t to_terminal = size_t{c.current_count} + 1;
+    const size_t run = std::min({count - taken, to_terminal, size_t{0x10000u} - c.current_address});
+    const uint32_t from = (static_cast<uint32_t>(c.page) << 16) | c.current_address;
+    std::memcpy(bytes + taken, machine_.at(from), run);
+    c.current_address = static_cast<uint16_t>(c.current_address + run);
+    c.current_count = static_cast<uint16_t>(c.current_count - run);
+    taken += run;
+    if (run == to_terminal) reach_terminal_count(channel);
   }
   return taken;
+}
+
+void Dma::reach_terminal_count(int channel) {
+  Channel& c = channels_[channel & 3];
+  status_ = static_cast<uint8_t>(status_ | (1u << (channel & 3)));
+  if (c.auto_init()) {
+    c.current_address = c.base_address;
+    c.current_count = c.base_count;
+  } else {
+    c.masked = true;
+  }
 }
 
 bool Dma::fetch(int channel, uint8_t& byte) {
@@ -126,15 +137,7 @@ bool Dma::fetch(int channel, uint8_t& byte) {
   c.current_address = static_cast<uint16_t>(c.decrement() ? c.current_address - 1 : c.current_address + 1);
   const bool terminal_count = c.current_count == 0;
   c.current_count = static_cast<uint16_t>(c.current_count - 1);
-  if (terminal_count) {
-    status_ = static_cast<uint8_t>(status_ | (1u << (channel & 3)));
-    if (c.auto_init()) {
-      c.current_address = c.base_address;
-      c.current_count = c.base_count;
-    } else {
-      c.masked = true;
-    }
-  }
+  if (terminal_count) reach_terminal_count(channel);
   return true;
 }
 

@@ -55,6 +55,7 @@ class Dma : public Device {
 
  private:
   void bring_card_up_to_date();
+  void reach_terminal_count(int channel);  // the status bit, then reload or mask
   void write_word_register(uint16_t& base, uint16_t& current, uint8_t value);
 
   Machine& machine_;
