@@ -88,11 +88,14 @@ uint8_t Rtc::read_register(uint8_t index) {
     case REG_HOURS:
       return clock_field(index);
     case REG_C: {
-      // Ticks that passed without an event (periodic interrupt off) still set the flag.
-      const uint64_t ticks = ticks_before(machine_.now());
-      if (ticks > ticks_seen_) {
-        flags_ |= C_PERIODIC;
-        ticks_seen_ = ticks;
+      // Ticks that passed without an event (periodic interrupt off) still set the flag. Before
+      // a scheduled tick every earlier one has been seen: nothing to count.
+      if (next_tick_ == NEVER || machine_.now() >= next_tick_) {
+        const uint64_t ticks = ticks_before(machine_.now());
+        if (ticks > ticks_seen_) {
+          flags_ |= C_PERIODIC;
+          ticks_seen_ = ticks;
+        }
       }
       const uint8_t value = flags_;
       flags_ = 0;
