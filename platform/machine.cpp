@@ -410,7 +410,7 @@ inline bool Machine::quiet_until(Time target) const {
          !(interrupt_flag_ && s.pic->may_interrupt());
 }
 
-void Machine::advance(Time cost) {
+inline void Machine::pay(Time cost) {
   const Time target = now_ + cost;
   if (!realtime_ && quiet_until(target)) {
     now_ = target;
@@ -418,6 +418,8 @@ void Machine::advance(Time cost) {
   }
   advance_to(target);
 }
+
+void Machine::advance(Time cost) { pay(cost); }
 
 void Machine::advance_to(Time target) {
   if (realtime_) {
@@ -452,7 +454,7 @@ uint8_t Machine::in8(uint16_t port) {
   s.last_in_sequence = ++s.call_sequence;
   s.last_in_port = port;
   s.last_in_value = value;
-  advance(PORT_ACCESS_COST);
+  pay(PORT_ACCESS_COST);
   if (polling) {
     // Nothing can change this port before the next event: let the clock run to it.
     const Time due = next_event_time();
@@ -468,7 +470,7 @@ void Machine::out8(uint16_t port, uint8_t value) {
     sync_if_due(*device);
     device->out(port, value);
   }
-  advance(PORT_ACCESS_COST);
+  pay(PORT_ACCESS_COST);
 }
 
 void Machine::int86(uint8_t vector_number, Regs& regs) {

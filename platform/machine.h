@@ -321,6 +321,7 @@ class Machine {
   void sync_if_due(Device& device);  // before a port access: catch the device up if it has work
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
+  void pay(Time cost);              // advance(), inlined into the port accesses
 
   MachineConfig config_;
   Host* host_;
