@@ -20,3 +20,12 @@ for n in $(seq 1 12); do
   cp "$work/render/frames/$(printf %06d "$middle").png" "$here/$(printf scene_%02d_middle.png "$n")"
   echo "scene $n: frames $first and $middle"
 done
+# The closing scene runs from its marker until the program ends; the export then holds the end
+# screen for three seconds (210 frames), of which the last frame is kept.
+last=$(ls "$work/render/frames" | sort | tail -n 1 | sed 's/\.png$//; s/^0*//')
+start=$(awk '$2 == "advert" { print $1 }' "$work/starts")
+end=$((last - 210))
+cp "$work/render/frames/$(printf %06d $((start + 2))).png" "$here/closing_first.png"
+cp "$work/render/frames/$(printf %06d $(((start + end) / 2))).png" "$here/closing_middle.png"
+cp "$work/render/frames/$(printf %06d "$last").png" "$here/end_screen.png"
+echo "closing scene: frames $((start + 2)) and $(((start + end) / 2)); end screen: frame $last"
