@@ -107,7 +107,7 @@ size_t Dma::fetch_block(int channel, uint8_t* bytes, size_t count) {
     // The stretch up to terminal count and up to the end of the page is one plain copy; the
     // counters move as that many single transfers would move them.
     const size_t to_terminal = size_t{c.current_count} + 1;
-    const size_t run = std::min({count - taken, to_terminal, size_t{0x10000u} - c.current_address});
+    const size_t run = std::min(std::min(count - taken, to_terminal), size_t{0x10000u} - c.current_address);
     const uint32_t from = (static_cast<uint32_t>(c.page) << 16) | c.current_address;
     std::memcpy(bytes + taken, machine_.at(from), run);
     c.current_address = static_cast<uint16_t>(c.current_address + run);
