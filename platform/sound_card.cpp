@@ -145,6 +145,12 @@ void SoundCard::out(uint16_t port, uint8_t value) {
 
 void SoundCard::reset_dsp() {
   halt_output();
+  // A reset also drops a block-end request nobody acknowledged: a later start must not begin
+  // with a stale card interrupt.
+  if (irq_pending_) {
+    irq_pending_ = false;
+    machine_.lower_irq(irq_);
+  }
   speaker_on_ = false;
   command_ = 0;
   arguments_needed_ = 0;

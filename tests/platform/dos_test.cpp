@@ -79,6 +79,26 @@ TEST(DosLoader, EmptyTailAndEnvironment) {
   });
 }
 
+TEST(DosLoader, AHugeHostEnvironmentIsCutTo32KiBByWholeStrings) {
+  MachineConfig config;
+  config.environment = {"FIRST=1", "BIG=" + std::string(20000, 'x'), "HUGE=" + std::string(20000, 'y'),
+                        "LAST=2"};
+  for (int i = 0; i < 40; ++i) config.environment.push_back("MORE" + std::to_string(i) + "=" + std::string(20000, 'z'));
+  Machine m(config);
+  run_program(m, 0x4000, [&](Regs& regs) {
+    const uint16_t psp = regs.ds;
+    EXPECT_LT(psp, 0x1100);  // the program still gets conventional memory
+    const uint16_t env = m.read16(linear(psp, 0x2C));
+    std::vector<std::string> strings;
+    for (uint16_t at = 0; m.read8(linear(env, at)) != 0;) {
+      std::string s(reinterpret_cast<const char*>(m.at(env, at)));
+      at = static_cast<uint16_t>(at + s.size() + 1);
+      strings.push_back(s.substr(0, s.find('=')));
+    }
+    EXPECT_EQ(strings, (std::vector<std::string>{"FIRST", "BIG", "LAST"}));
+  });
+}
+
 TEST(DosMemory, ProgramOwnsAllMemoryUntilItShrinks) {
   Machine m;
   run_program(m, 0x200, [&](Regs& regs) {

@@ -86,3 +86,32 @@ TEST(SoundCard, AMaskedChannelStallsTheCard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundCard, AResetDropsABlockEndNobodyAcknowledged) {
+  sound_test::SoundMachine pc;
+  pc.run([&](uint16_t segment) {
+    platform::Machine& m = platform::machine();
+    ASSERT_FALSE(sound::reset_card());
+    int interrupts = 0;
+    m.set_vector(0x0D, platform::register_routine([&](platform::Regs&) {
+      ++interrupts;
+      platform::in8(0x22E);
+      platform::out8(0x20, 0x20);
+    }));
+    platform::out8(0x21, static_cast<uint8_t>(platform::in8(0x21) | (1 << 5)));  // line 5 masked
+    sound::program_dma(segment, DATA_OFFSET, 16);
+    sound::set_time_constant(156);
+    dsp({0x14, 3, 0});  // a 4-byte block ends while its line is masked
+    pass(2 * platform::PS_PER_MS);
+    platform::out8(0x226, 1);  // the DSP reset alone, without the status read that acknowledges
+    pass(10 * platform::PS_PER_US);
+    platform::out8(0x226, 0);
+    platform::out8(0x21, static_cast<uint8_t>(platform::in8(0x21) & ~(1 << 5)));
+    pass(2 * platform::PS_PER_MS);
+    EXPECT_EQ(interrupts, 0);
+  });
+}
+
+}  // namespace
