@@ -193,6 +193,11 @@ class Host {
 // How the machine is built: host options that change what the program finds.
 enum class CardKind { None, Mono, Stereo };
 
+// Where a card may sit: ports below 100h belong to the motherboard's own chips (DMA, interrupt
+// controllers, timers, the clock) and 3C0h up to the VGA, which a card there would shadow.
+constexpr uint16_t CARD_PORT_MIN = 0x100;
+constexpr uint16_t CARD_PORT_MAX = 0x3B0;
+
 struct MachineConfig {
   CardKind card = CardKind::Stereo;
   uint16_t card_port = 0x220;

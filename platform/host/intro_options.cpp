@@ -19,7 +19,7 @@ const ProgramInfo& intro_program() {
           {"headless", "", "real time without a window"},
           {"no-audio", "", "real time with silent audio that keeps the timing"},
           {"card", "none|mono|stereo", "the sound card the machine has (default stereo)"},
-          {"card-port", "HEX", "the card's base port (default 220)"},
+          {"card-port", "HEX", "the card's base port, 100-3B0 (default 220)"},
           {"card-irq", "N", "the card's interrupt line (default 5)"},
           {"card-dma", "N", "the card's DMA channel, 0-3 (default 1)"},
           {"no-ems", "", "a machine without expanded memory"},
@@ -65,7 +65,7 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
     }
   }
   if (parsed.has("card-port")) {
-    auto v = number("card-port", 0, 0xFFFF, true);
+    auto v = number("card-port", platform::CARD_PORT_MIN, platform::CARD_PORT_MAX, true);
     if (!v) return std::nullopt;
     o.card_port = static_cast<uint16_t>(*v);
   }

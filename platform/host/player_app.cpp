@@ -53,7 +53,7 @@ const platform::host::ProgramInfo& player_program() {
           {"trace", "", "print the sequencer's state per tick as TSV"},
           {"ticks", "N", "with --trace: stop after N ticks"},
           {"card", "KIND", "none, mono or stereo (default stereo-capable)"},
-          {"card-port", "HEX", "the card's base port (default 220)"},
+          {"card-port", "HEX", "the card's base port, 100-3B0 (default 220)"},
           {"card-irq", "N", "the card's interrupt line (default 5)"},
           {"card-dma", "N", "the card's DMA channel (default 1)"},
           {"no-ems", "", "a machine without expanded memory"},
@@ -107,7 +107,7 @@ std::optional<PlayerOptions> read_options(const platform::host::ParsedOptions& p
     else return bad("card");
   }
   if (parsed.has("card-port")) {
-    const auto v = parse_hex(parsed.value("card-port"), 0, 0xFFF0);
+    const auto v = parse_hex(parsed.value("card-port"), platform::CARD_PORT_MIN, platform::CARD_PORT_MAX);
     if (!v) return bad("card-port");
     o.machine.card_port = static_cast<uint16_t>(*v);
   }

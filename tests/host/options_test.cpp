@@ -63,6 +63,8 @@ TEST(IntroOptions, RejectsWithAMessageNamingTheProblem) {
       {{"--card", "gus"}, "--card"},
       {{"--card-port", "0x"}, "--card-port"},
       {{"--card-port", "10000"}, "--card-port"},
+      {{"--card-port", "20"}, "--card-port"},   // the interrupt controller's ports
+      {{"--card-port", "3C0"}, "--card-port"},  // the VGA's
       {{"--card-irq", "16"}, "--card-irq"},
       {{"--card-dma", "5"}, "--card-dma"},
       {{"--headless=yes"}, "takes no value"},
