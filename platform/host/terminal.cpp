@@ -15,8 +15,10 @@ namespace {
 
 // What the terminal was before raw mode. Plain globals: the signal handler and atexit read them.
 struct termios saved_mode;
+struct termios raw_mode;
 volatile std::sig_atomic_t mode_saved = 0;
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+// SIGABRT too: an uncaught exception ends in abort, past every destructor and atexit hook.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT};
 
 void restore_mode() {
   if (mode_saved) {
@@ -29,6 +31,18 @@ void restore_and_reraise(int signal_number) {
   restore_mode();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// Ctrl+Z: the shell gets its terminal back as it was; `fg` gives the player raw mode again.
+void suspend(int) {
+  if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  std::signal(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);
+}
+
+void resume(int) {
+  std::signal(SIGTSTP, suspend);
+  if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
 }
 
 bool byte_waiting(int timeout_ms) {
@@ -54,18 +68,22 @@ RawTerminal::RawTerminal() {
     sigemptyset(&action.sa_mask);
     sigaction(s, &action, nullptr);
   }
-  struct termios raw = saved_mode;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  raw_mode = saved_mode;
+  raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw_mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+  raw_mode.c_cc[VMIN] = 0;
+  raw_mode.c_cc[VTIME] = 0;
+  std::signal(SIGTSTP, suspend);
+  std::signal(SIGCONT, resume);
+  active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) == 0;
 }
 
 RawTerminal::~RawTerminal() {
   if (!active_) return;
   restore_mode();
   for (int s : ENDING_SIGNALS) std::signal(s, SIG_DFL);
+  std::signal(SIGTSTP, SIG_DFL);
+  std::signal(SIGCONT, SIG_DFL);
 }
 
 bool RawTerminal::read_key(uint16_t& key) {
