@@ -94,7 +94,9 @@ class Dos {
     bool writable = false;
   };
   std::optional<std::filesystem::path> resolve(const std::string& dos_name, bool for_create) const;
-  std::string string_at(uint16_t segment, uint16_t offset) const;
+  // A zero-terminated DOS file name; none when no 0 comes within a path's length (a name cut
+  // short would open some other file).
+  std::optional<std::string> string_at(uint16_t segment, uint16_t offset) const;
   int free_handle() const;
   OpenFile* file_for(uint16_t handle);
   void open(Regs& regs);

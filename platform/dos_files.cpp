@@ -48,14 +48,14 @@ std::vector<std::string> split_dos_path(std::string name) {
 }
 }  // namespace
 
-std::string Dos::string_at(uint16_t segment, uint16_t offset) const {
+std::optional<std::string> Dos::string_at(uint16_t segment, uint16_t offset) const {
   std::string s;
   for (uint32_t a = linear(segment, offset); s.size() < MAX_PATH_BYTES; ++a) {
     const char c = static_cast<char>(machine_.read8(a));
-    if (c == 0) break;
+    if (c == 0) return s;
     s.push_back(c);
   }
-  return s;
+  return std::nullopt;
 }
 
 std::optional<fs::path> Dos::resolve(const std::string& dos_name, bool for_create) const {
@@ -87,7 +87,9 @@ Dos::OpenFile* Dos::file_for(uint16_t handle) {
 }
 
 void Dos::open(Regs& regs) {
-  const std::string name = string_at(regs.ds, regs.dx);
+  const std::optional<std::string> given = string_at(regs.ds, regs.dx);
+  if (!given) return fail(regs, DOS_PATH_NOT_FOUND);
+  const std::string& name = *given;
   const uint8_t access = regs.al() & 0x07;  // bit 7 (not inherited) changes nothing here
   if (access > 2) return fail(regs, DOS_INVALID_FUNCTION);
   const bool writable = access != 0;
@@ -110,7 +112,8 @@ void Dos::open(Regs& regs) {
 }
 
 void Dos::create(Regs& regs) {
-  const std::optional<fs::path> path = resolve(string_at(regs.ds, regs.dx), true);
+  const std::optional<std::string> name = string_at(regs.ds, regs.dx);
+  const std::optional<fs::path> path = name ? resolve(*name, true) : std::nullopt;
   if (!path) return fail(regs, DOS_PATH_NOT_FOUND);
   const int handle = free_handle();
   if (handle < 0) return fail(regs, DOS_TOO_MANY_FILES);

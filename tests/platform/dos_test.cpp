@@ -327,3 +327,20 @@ TEST_F(DosFilesTest, PrintWritesUpToTheDollar) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST_F(DosFilesTest, ANameWithNoEndWithinAPathsLengthOpensNothing) {
+  const std::string cut(128, 'A');
+  write(root / "run" / cut, "the file a cut name would reach");
+  Machine m(config);
+  run_program(m, 0x10, [&](Regs&) {
+    const Regs r = open(cut + "BCDEF");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, DOS_PATH_NOT_FOUND);
+  });
+}
+
+}  // namespace
+}  // namespace platform
