@@ -17,6 +17,7 @@
 #include "apps/options.h"
 #include "platform/host/progress.h"
 #include "platform/host/realtime_host.h"
+#include "platform/host/pc_keys.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
@@ -270,10 +271,17 @@ int trace(const PlayerOptions& o) {
 class TerminalPlayerHost : public platform::host::RealtimeHost {
  public:
   TerminalPlayerHost() : RealtimeHost(platform::host::RealtimeSettings{.window = false}) {}
-  bool poll_key(uint16_t& key) override { return terminal_.read_key(key); }
+  bool poll_key(uint16_t& key) override {
+    platform::host::TerminalKey typed;
+    while (keys_.next(typed)) {
+      key = platform::host::pc_key(typed);
+      if (key != 0) return true;
+    }
+    return false;
+  }
 
  private:
-  platform::host::RawTerminal terminal_;
+  platform::host::KeyInput keys_;
 };
 
 int interactive(const PlayerOptions& o) {

@@ -4,10 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-
-#include "platform/host/pc_keys.h"
+#include <vector>
 
 namespace platform::host {
 
@@ -45,12 +45,9 @@ void resume(int) {
   if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
 }
 
-bool byte_waiting(int timeout_ms) {
-  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  return poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN);
-}
-
-bool read_byte(uint8_t& byte) { return read(STDIN_FILENO, &byte, 1) == 1; }
+// An Esc is the start of a cursor key's sequence only when the rest follows within this: a
+// terminal writes a whole sequence at once.
+constexpr auto SEQUENCE_PAUSE = std::chrono::milliseconds(25);
 
 }  // namespace
 
@@ -86,25 +83,40 @@ RawTerminal::~RawTerminal() {
   std::signal(SIGCONT, SIG_DFL);
 }
 
-bool RawTerminal::read_key(uint16_t& key) {
-  if (!active_) return false;
-  uint8_t byte;
-  while (byte_waiting(0) && read_byte(byte)) {
-    if (byte == 0x1B && byte_waiting(10)) {
-      // A sequence: ESC [ or ESC O, parameters, then a final byte in 40h-7Eh.
-      uint8_t next;
-      if (!read_byte(next)) return false;
-      if (next == '[' || next == 'O') {
-        while (byte_waiting(10) && read_byte(next) && !(next >= 0x40 && next <= 0x7E)) {}
-      }
-      continue;
+KeyInput::KeyInput() : raw_(std::make_unique<RawTerminal>()) {}
+
+void KeyInput::read_waiting_bytes() {
+  uint8_t bytes[64];
+  std::vector<TerminalKey> keys;
+  while (!ended_) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    if (p.revents & POLLNVAL) {  // no standard input at all
+      ended_ = true;
+      break;
     }
-    if (byte == 0x0A) byte = 0x0D;  // Enter
-    if (byte == 0x7F) byte = 0x08;  // the terminal's Backspace
-    key = pc_key(byte);
-    return true;
+    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0 && terminal() && !(p.revents & POLLHUP)) break;  // raw mode: nothing after all
+    if (got <= 0) {  // the end of a pipe or file, or a terminal gone away
+      ended_ = true;
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) decoder_.push(bytes[i], keys);
+    last_byte_ = std::chrono::steady_clock::now();
   }
-  return false;
+  if (decoder_.holding() && (ended_ || std::chrono::steady_clock::now() - last_byte_ >= SEQUENCE_PAUSE)) {
+    decoder_.flush(keys);
+  }
+  ready_.insert(ready_.end(), keys.begin(), keys.end());
+}
+
+bool KeyInput::next(TerminalKey& key) {
+  if (ready_.empty()) read_waiting_bytes();
+  if (ready_.empty()) return false;
+  key = ready_.front();
+  ready_.pop_front();
+  return true;
 }
 
 }  // namespace platform::host
