@@ -1,0 +1,25 @@
+// The song's whole length, from a fast offline run of the module through the same sound system
+// on a machine built like the player's: to its end, or to where it comes back to a row it has
+// already played (SongWatch), or to the trace's tick limit for a song that does neither.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace apps {
+
+struct SongLength {
+  enum class How { Ends, Loops, Limit };
+  How how = How::Limit;
+  double seconds = 0;  // from the first tick to the end, the return, or the limit
+};
+
+// False with a one-line reason when the module does not load or no card answers.
+bool scan_song_length(const platform::MachineConfig& config, const std::string& dos_name, SongLength& length,
+                      std::string& error);
+
+// "2:47", or "2:47 (loops)", or "10:00+" for a song cut at the limit.
+std::string describe_length(const SongLength& length);
+
+}  // namespace apps
