@@ -1,58 +1,54 @@
 // The stand-alone module player on the virtual PC.
 //
-//   player FILE.MOD                   the sound system's own player (entry 0), in real time with
-//                                     SDL audio, keys from the terminal
-//   player --render OUT.wav FILE.MOD  offline: what the card plays, as a WAV at the card's rate
-//   player --trace FILE.MOD           the sequencer's state per tick, as TSV
+//   player FILE.MOD ...                the sound system's own player (entry 0), in real time with
+//                                      SDL audio, one run of the program per file, keys from the
+//                                      terminal (or a pipe), a status display under its output
+//   player --render OUT FILE.MOD ...   offline: what the card plays, as a WAV at the card's rate
+//   player --trace FILE.MOD            the sequencer's state per tick, as TSV
 //
 // The module's directory is the DOS current directory (as if the player had been started there
-// with the plain file name); a configuration file SS.CFG is looked for there first, then in the
-// directory the player was started from.
+// with the plain file name). Plain names the program opens that are not there (SS.CFG,
+// SAMPLE1.SAM) are looked for in the directory the player was started from, the player's own
+// directory and the installed data directory.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "apps/data_directories.h"
 #include "apps/options.h"
-#include "platform/host/progress.h"
-#include "platform/host/realtime_host.h"
-#include "platform/host/pc_keys.h"
+#include "apps/player_render.h"
+#include "apps/song_length.h"
+#include "apps/terminal_player.h"
+#include "platform/host/status_block.h"
 #include "platform/host/terminal.h"
-#include "platform/host/wav_writer.h"
 #include "platform/machine.h"
-#include "platform/sound_card.h"
-#include "sound/config.h"
-#include "sound/program.h"
 #include "sound/entries.h"
-#include "sound/loader.h"
-#include "sound/playback.h"
+#include "sound/program.h"
 #include "sound/state.h"
-#if __has_include("sound/trace.h")
 #include "sound/trace.h"
-#define PLAYER_HAS_TRACE 1
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
-using apps::OptionSpec;
-
-// The player's program: the sound segment is the program's own (its PSP at offset 0), followed
-// by room for a host file name longer than the sound system's own name buffer.
-constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
-constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
 const apps::ProgramInfo& player_program() {
   static const apps::ProgramInfo info{
       "player",
-      "[options] FILE.MOD",
-      "Plays a 4- or 8-channel module through the virtual PC's sound card.",
+      "[options] FILE.MOD [FILE.MOD ...]",
+      "Plays 4- or 8-channel modules through the virtual PC's sound card, one after the other.",
       {
-          {"render", "OUT.wav", "render offline to a WAV file (the card's bytes at its rate)"},
+          {"render", "OUT", "render offline to a WAV file; with several files OUT is a directory "
+                            "or a name with {} for each file's name"},
           {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
-          {"trace", "", "print the sequencer's state per tick as TSV"},
+          {"loops", "N", "with --render: a song that loops plays N times (default 1)"},
+          {"trace", "", "print the sequencer's state per tick as TSV (one file)"},
           {"ticks", "N", "with --trace: stop after N ticks"},
+          {"stay", "", "after a song's end, wait for keys as the program alone does"},
           {"card", "KIND", "none, mono or stereo (default stereo-capable)"},
           {"card-port", "HEX", "the card's base port, 100-3B0 (default 220)"},
           {"card-irq", "N", "the card's interrupt line (default 5)"},
@@ -63,32 +59,40 @@ const apps::ProgramInfo& player_program() {
 }
 
 struct PlayerOptions {
-  std::string module;
-  std::string render;
+  std::vector<std::string> modules;
+  std::optional<std::string> render;
   std::optional<double> seconds;
+  int loops = 1;
   bool trace = false;
   std::optional<uint32_t> ticks;
-  platform::MachineConfig machine;
+  bool stay = false;
+  platform::MachineConfig machine;  // the machine every file runs on
 };
 
 std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
   using apps::parse_decimal;
   using apps::parse_hex;
   PlayerOptions o;
-  auto bad = [&](const std::string& name) {
-    error = "bad value for --" + name + ": \"" + parsed.value(name) + "\"";
+  auto fail = [&](const std::string& message) {
+    error = message;
     return std::nullopt;
   };
-  if (parsed.positional.size() != 1) {
-    error = parsed.positional.empty() ? "no module file named" : "more than one module file named";
-    return std::nullopt;
+  auto bad = [&](const std::string& name) { return fail("bad value for --" + name + ": \"" + parsed.value(name) + "\""); };
+  if (parsed.positional.empty()) return fail("no module file named");
+  o.modules = parsed.positional;
+  if (parsed.has("render")) {
+    if (parsed.value("render").empty()) return fail("--render needs a file or directory name");
+    o.render = parsed.value("render");
   }
-  o.module = parsed.positional.front();
-  if (parsed.has("render")) o.render = parsed.value("render");
   if (parsed.has("seconds")) {
     const auto v = parse_decimal(parsed.value("seconds"), 1, 24 * 3600);
     if (!v) return bad("seconds");
     o.seconds = *v;
+  }
+  if (parsed.has("loops")) {
+    const auto v = parse_decimal(parsed.value("loops"), 1, 100);
+    if (!v) return bad("loops");
+    o.loops = static_cast<int>(*v);
   }
   o.trace = parsed.has("trace");
   if (parsed.has("ticks")) {
@@ -96,10 +100,9 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
     if (!v) return bad("ticks");
     o.ticks = *v;
   }
-  if (o.trace && !o.render.empty()) {
-    error = "--render and --trace exclude each other";
-    return std::nullopt;
-  }
+  o.stay = parsed.has("stay");
+  if (o.trace && o.render) return fail("--render and --trace exclude each other");
+  if (o.trace && o.modules.size() > 1) return fail("--trace traces one file");
   if (parsed.has("card")) {
     const std::string& kind = parsed.value("card");
     if (kind == "none") o.machine.card = platform::CardKind::None;
@@ -123,184 +126,165 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
     o.machine.card_dma = static_cast<uint8_t>(*v);
   }
   o.machine.ems = !parsed.has("no-ems");
-  const fs::path module(o.module);
-  o.machine.current_directory = module.has_parent_path() ? module.parent_path().string() : ".";
-  o.machine.data_directories = {fs::current_path().string()};
+  o.machine.data_directories = apps::player_data_directories();
   o.machine.program_name = "PLAYER.EXE";
-  o.machine.command_tail = module.filename().string();
   return o;
 }
 
-
-platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
-  platform::call_far(sound::entry_address(sound::state().segment, n), regs);
-  return regs;
+// The machine for one file: the module's directory is the DOS current directory.
+platform::MachineConfig machine_for(const PlayerOptions& o, const std::string& module) {
+  platform::MachineConfig config = o.machine;
+  const fs::path path(module);
+  config.current_directory = path.has_parent_path() ? path.parent_path().string() : ".";
+  config.command_tail = path.filename().string();
+  return config;
 }
 
-// The stand-alone player's own start-up up to a loaded module: rate, volumes, configuration.
-bool load_module(uint16_t psp, const std::string& dos_name) {
-  platform::Regs regs;
-  regs.ax = 22222;
-  entry(sound::SND_SET_MIX_RATE, regs);
-  regs.set_al(255);
-  regs.bx = 0xFFFF;
-  entry(sound::SND_SET_VOLUME, regs);
-  entry(sound::SND_INIT);
-  std::memcpy(platform::mem(psp, HOST_NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);
-  regs = {};
-  regs.ds = psp;
-  regs.dx = HOST_NAME_OFFSET;
-  return !entry(sound::SND_LOAD_MODULE, regs).carry;
-}
-
-std::string load_failure(const PlayerOptions& o) {
+std::string load_failure(const std::string& module) {
   std::error_code error;
-  if (!fs::is_regular_file(o.module, error)) return "player: " + o.module + ": no such file";
-  return "player: " + o.module + ": not a module this player reads (4- or 8-channel, 31 samples)";
+  if (!fs::is_regular_file(module, error)) return "player: " + module + ": no such file";
+  return "player: " + module + ": not a module this player reads (4- or 8-channel, 31 samples)";
+}
+
+std::string no_card(const platform::MachineConfig& config) {
+  return "player: no sound card answered (card " +
+         std::string(config.card == platform::CardKind::None ? "none" : "present but silent") + ")";
 }
 
 // --- offline render ------------------------------------------------------------------------
 
-class RenderHost : public platform::Host {
- public:
-  explicit RenderHost(std::string path) : path_(std::move(path)) {}
-  void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override {
-    if (failed_) return;
-    if (!wav_.is_open()) {
-      const uint16_t channels = stereo ? 2 : 1;
-      if (!wav_.open(path_, byte_rate / channels, channels)) {
-        failed_ = true;
-        return;
-      }
-      byte_limit_ = limit_seconds_ * byte_rate;
-      byte_rate_ = byte_rate;
+// Where each file's WAV goes: OUT itself for one file (unless it is a directory), OUT/NAME.wav in
+// a directory, or OUT with {} replaced by the file's name without its extension.
+std::optional<std::vector<std::string>> render_targets(const PlayerOptions& o, std::string& error) {
+  const std::string& out = *o.render;
+  std::error_code ec;
+  const bool directory = fs::is_directory(out, ec) || out.back() == '/';
+  const size_t hole = out.find("{}");
+  if (o.modules.size() > 1 && !directory && hole == std::string::npos) {
+    error = "with several files, --render names a directory or a name with {} for each file's name";
+    return std::nullopt;
+  }
+  std::vector<std::string> targets;
+  std::set<std::string> seen;
+  for (const std::string& module : o.modules) {
+    const std::string stem = fs::path(module).stem().string();
+    std::string target = out;
+    if (hole != std::string::npos) target.replace(hole, 2, stem);
+    else if (directory) target = (fs::path(out) / (stem + ".wav")).string();
+    if (!seen.insert(target).second) {
+      error = "two files would render to " + target;
+      return std::nullopt;
     }
-    const double room = byte_limit_ - static_cast<double>(wav_.data_bytes());
-    const size_t take = room <= 0 ? 0 : std::min(count, static_cast<size_t>(room));
-    if (take != 0 && !wav_.write(bytes, take)) failed_ = true;
+    targets.push_back(target);
   }
-  void set_limit(double seconds) { limit_seconds_ = seconds; }
-  bool full() const { return byte_rate_ != 0 && static_cast<double>(wav_.data_bytes()) >= byte_limit_; }
-  double seconds_written() const {
-    return byte_rate_ == 0 ? 0.0 : static_cast<double>(wav_.data_bytes()) / byte_rate_;
+  return targets;
+}
+
+bool render_one(const PlayerOptions& o, const std::string& module, const std::string& target) {
+  apps::RenderJob job;
+  job.machine = machine_for(o, module);
+  job.out = target;
+  job.seconds = o.seconds;
+  job.loops = o.loops;
+  apps::SongLength length;
+  std::string ignored;
+  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length, ignored)) {
+    job.expected_seconds = length.seconds;
   }
-  bool finish() { return !failed_ && (!wav_.is_open() || wav_.close()); }
-  bool failed() const { return failed_; }
-
- private:
-  std::string path_;
-  platform::host::WavWriter wav_;
-  double limit_seconds_ = DEFAULT_RENDER_LIMIT_SECONDS;
-  double byte_limit_ = 0;
-  uint32_t byte_rate_ = 0;
-  bool failed_ = false;
-};
-
-std::string format_seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s of audio", seconds);
-  return text;
+  const apps::RenderOutcome outcome = apps::render_module(job);
+  switch (outcome.result) {
+    case apps::RenderResult::NotLoaded: std::fprintf(stderr, "%s\n", load_failure(module).c_str()); return false;
+    case apps::RenderResult::NoCard: std::fprintf(stderr, "%s\n", no_card(job.machine).c_str()); return false;
+    case apps::RenderResult::CannotWrite: std::fprintf(stderr, "player: cannot write %s\n", target.c_str()); return false;
+    case apps::RenderResult::Written: break;
+  }
+  if (outcome.hit_limit) {
+    std::fprintf(stderr, "player: %s: stopped at the %.0f s limit: the song neither ends nor comes back to a row "
+                 "it has played (--seconds N renders longer)\n", module.c_str(), apps::DEFAULT_RENDER_LIMIT_SECONDS);
+  }
+  return true;
 }
 
 int render(const PlayerOptions& o) {
-  RenderHost host(o.render);
-  const double limit = o.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS);
-  host.set_limit(limit);
-  platform::Machine machine(o.machine, &host);
-  std::string failure;
-  // The song's length is known only at its end: without --seconds the line shows the time so far.
-  platform::host::Progress progress("render", o.seconds.value_or(0));
-  machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-    const uint16_t psp = sound::start_program(regs);
-    if (!load_module(psp, o.machine.command_tail)) {
-      failure = load_failure(o);
-      return;
-    }
-    if (entry(sound::SND_START).carry) {
-      failure = "player: no sound card answered (card " +
-                std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
-      entry(sound::SND_RELEASE);
-      return;
-    }
-    // After the song's end the ring still holds the last lead of music: let the card play it.
-    std::optional<platform::Time> tail_end;
-    double shown = 0;
-    while (!host.full() && !host.failed()) {
-      platform::idle();
-      if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
-        shown = host.seconds_written();
-        progress.update(shown, format_seconds(shown));
-      }
-      const platform::Time now = platform::machine().now();
-      if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
-        const sound::SoundState& s = sound::state();
-        tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
-      }
-      if (tail_end && now >= *tail_end) break;
-    }
-    entry(sound::SND_STOP);
-    entry(sound::SND_RELEASE);
-  });
-  progress.finish();
-  if (!failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
-    return 1;
-  }
-  if (!host.finish()) {
-    std::fprintf(stderr, "player: cannot write %s\n", o.render.c_str());
-    return 1;
-  }
-  return 0;
+  std::string error;
+  const auto targets = render_targets(o, error);
+  if (!targets) return apps::usage_error(player_program(), error);
+  bool all = true;
+  for (size_t i = 0; i < o.modules.size(); ++i) all = render_one(o, o.modules[i], (*targets)[i]) && all;
+  return all ? 0 : 1;
 }
 
 // --- trace ---------------------------------------------------------------------------------
 
 int trace(const PlayerOptions& o) {
-#ifdef PLAYER_HAS_TRACE
-  return sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout);
-#else
-  (void)o;
-  std::fprintf(stderr, "player: --trace is not built in this version\n");
-  return 1;
-#endif
+  const platform::MachineConfig config = machine_for(o, o.modules.front());
+  return sound::run_trace(config, config.command_tail, o.ticks, stdout);
 }
 
 // --- interactive ---------------------------------------------------------------------------
 
-// Real time with SDL audio and no window; the keys come from the terminal.
-class TerminalPlayerHost : public platform::host::RealtimeHost {
- public:
-  TerminalPlayerHost() : RealtimeHost(platform::host::RealtimeSettings{.window = false}) {}
-  bool poll_key(uint16_t& key) override {
-    platform::host::TerminalKey typed;
-    while (keys_.next(typed)) {
-      key = platform::host::pc_key(typed);
-      if (key != 0) return true;
-    }
-    return false;
-  }
-
- private:
-  platform::host::KeyInput keys_;
+struct FileRun {
+  bool played = false;
+  apps::AfterRun after = apps::AfterRun::Next;
 };
 
-int interactive(const PlayerOptions& o) {
-  std::error_code error;
-  if (!fs::is_regular_file(o.module, error)) {
-    std::fprintf(stderr, "%s\n", load_failure(o).c_str());
-    return 1;
-  }
-  TerminalPlayerHost host;
+FileRun play_one(const PlayerOptions& o, size_t index, platform::host::KeyInput& keys,
+                 platform::host::StatusBlock* block) {
+  const std::string& module = o.modules[index];
+  const platform::MachineConfig config = machine_for(o, module);
+  apps::PlaySettings settings;
+  settings.file = module;
+  settings.file_number = static_cast<int>(index + 1);
+  settings.file_count = static_cast<int>(o.modules.size());
+  settings.stay = o.stay;
+  apps::SongLength length;
+  std::string scan_error;
+  if (apps::scan_song_length(config, config.command_tail, length, scan_error)) settings.length = length;
+
+  apps::TerminalPlayerHost host(settings, keys, block);
   std::string reason;
   if (!host.open(reason)) {
     std::fprintf(stderr, "player: %s\n", reason.c_str());
-    return 1;
+    return {false, apps::AfterRun::Quit};
   }
-  platform::Machine machine(o.machine, &host);
-  return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-    sound::start_program(regs);
-    platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
-  });
+  sound::reset_state();
+  {
+    platform::Machine machine(config, &host);
+    machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+      sound::start_program(regs);
+      platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+    });
+  }
+  if (block) block->finish();
+  if (!host.reached_key_loop()) {
+    // The program said MOD ERROR or SB ERROR and ended: the host says why, as the scan found it.
+    std::error_code ec;
+    if (scan_error.empty() || !fs::is_regular_file(module, ec)) std::fprintf(stderr, "%s\n", load_failure(module).c_str());
+    else std::fprintf(stderr, "player: %s: %s\n", module.c_str(), scan_error.c_str());
+    return {false, apps::AfterRun::Next};
+  }
+  if (!block) std::printf("%s\n", apps::plain_status(host.view()).c_str());
+  std::fflush(stdout);
+  return {true, host.after()};
+}
+
+int interactive(const PlayerOptions& o) {
+  platform::host::KeyInput keys;
+  std::optional<platform::host::StatusBlock> block;
+  if (isatty(STDOUT_FILENO)) block.emplace(STDOUT_FILENO);
+  bool all = true;
+  size_t index = 0;
+  while (index < o.modules.size()) {
+    const FileRun run = play_one(o, index, keys, block ? &*block : nullptr);
+    all = all && run.played;
+    if (run.after == apps::AfterRun::Quit || run.after == apps::AfterRun::InputEnded) {
+      // Files not reached count as not played only when the user did not ask to stop.
+      break;
+    }
+    if (run.after == apps::AfterRun::Previous) index = index == 0 ? 0 : index - 1;
+    else ++index;
+  }
+  return all ? 0 : 1;
 }
 
 }  // namespace
@@ -312,7 +296,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = read_options(*parsed, error);
   if (!options) return apps::usage_error(player_program(), error);
-  if (!options->render.empty()) return render(*options);
+  if (options->render) return render(*options);
   if (options->trace) return trace(*options);
   return interactive(*options);
 }

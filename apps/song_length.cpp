@@ -15,11 +15,14 @@ bool scan_song_length(const platform::MachineConfig& config, const std::string& 
   std::optional<platform::Time> found;
   platform::Time last = 0;
   SongLength::How how = SongLength::How::Limit;
+  length.order_start.fill(-1);
   const bool ran = sound::trace_module(config, dos_name, std::nullopt, [&](uint32_t, const sound::SoundState& s) {
     last = platform::machine().now();
     if (!first_tick) first_tick = last;
     if (found) return;
     watch.tick(s);
+    double& start = length.order_start[watch.read_order()];
+    if (watch.row_read() && start < 0) start = static_cast<double>(last - *first_tick) / platform::PS_PER_SECOND;
     if (watch.ended()) how = SongLength::How::Ends;
     else if (watch.returns() > 0) how = SongLength::How::Loops;
     else return;

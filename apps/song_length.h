@@ -3,6 +3,7 @@
 // already played (SongWatch), or to the trace's tick limit for a song that does neither.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "platform/machine.h"
@@ -13,6 +14,8 @@ struct SongLength {
   enum class How { Ends, Loops, Limit };
   How how = How::Limit;
   double seconds = 0;  // from the first tick to the end, the return, or the limit
+  // When each order's first row was read, in seconds from the first tick (-1: not reached).
+  std::array<double, 128> order_start{};
 };
 
 // False with a one-line reason when the module does not load or no card answers.

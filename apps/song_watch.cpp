@@ -36,4 +36,10 @@ void SongWatch::tick(const sound::SoundState& s) {
   looping_ = looping;
 }
 
+void SongWatch::jumped(uint8_t order, uint8_t row) {
+  order_ = order;
+  row_ = row;
+  played_.reset();
+}
+
 }  // namespace apps

@@ -19,6 +19,10 @@ class SongWatch {
   // After every seq_tick (the sequencer's tick observer), with the sound system's state.
   void tick(const sound::SoundState& s);
 
+  // The host moved the row pointer between two ticks (snd_set_position): rows played before count
+  // no more, as coming to them again is the host's doing.
+  void jumped(uint8_t order, uint8_t row);
+
   bool row_read() const { return row_read_; }        // the last tick read a row
   uint8_t read_order() const { return read_order_; }  // the row it read
   uint8_t read_row() const { return read_row_; }

@@ -69,17 +69,26 @@ int run_trace(const platform::MachineConfig& config, const std::string& dos_name
               std::FILE* out) {
   bool header_written = false;
   std::string error;
+  uint32_t last_tick = 0;
+  bool ended = false;
   const bool traced = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
       header_written = true;
     }
     write_trace_line(out, tick, s);
+    last_tick = tick;
+    ended = s.play_state == SONG_ENDED;
   }, error);
   std::fflush(out);
   if (!traced) {
     std::fprintf(stderr, "player: %s: %s\n", dos_name.c_str(), error.c_str());
     return 1;
+  }
+  // A cut trace says so: the song had not ended (it loops, or is longer than the limit).
+  if (!ticks && !ended && last_tick == TRACE_DEFAULT_TICKS) {
+    std::fprintf(stderr, "player: %s: the trace stopped at its limit of %u ticks (ten minutes at the starting "
+                 "tempo) before the song ended; --ticks N traces more\n", dos_name.c_str(), TRACE_DEFAULT_TICKS);
   }
   return 0;
 }

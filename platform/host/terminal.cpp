@@ -20,7 +20,18 @@ volatile std::sig_atomic_t mode_saved = 0;
 // SIGABRT too: an uncaught exception ends in abort, past every destructor and atexit hook.
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT};
 
+volatile std::sig_atomic_t cursor_hidden = 0;
+constexpr char SHOW_CURSOR[] = "\x1b[?25h";
+
+void show_cursor() {
+  if (!cursor_hidden) return;
+  cursor_hidden = 0;
+  // write(2) rather than stdio: this runs in signal handlers too.
+  if (write(STDOUT_FILENO, SHOW_CURSOR, sizeof SHOW_CURSOR - 1) < 0) return;
+}
+
 void restore_mode() {
+  show_cursor();
   if (mode_saved) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
     mode_saved = 0;
@@ -31,6 +42,15 @@ void restore_and_reraise(int signal_number) {
   restore_mode();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+void catch_ending_signals() {
+  for (int s : ENDING_SIGNALS) {
+    struct sigaction action {};
+    action.sa_handler = restore_and_reraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(s, &action, nullptr);
+  }
 }
 
 // Ctrl+Z: the shell gets its terminal back as it was; `fg` gives the player raw mode again.
@@ -59,12 +79,7 @@ RawTerminal::RawTerminal() {
     std::atexit(restore_mode);
     exit_hook_installed = true;
   }
-  for (int s : ENDING_SIGNALS) {
-    struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
-    sigemptyset(&action.sa_mask);
-    sigaction(s, &action, nullptr);
-  }
+  catch_ending_signals();
   raw_mode = saved_mode;
   raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw_mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
@@ -81,6 +96,20 @@ RawTerminal::~RawTerminal() {
   for (int s : ENDING_SIGNALS) std::signal(s, SIG_DFL);
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGCONT, SIG_DFL);
+}
+
+void set_cursor_hidden(bool hidden) {
+  if (hidden) {
+    cursor_hidden = 1;
+    if (!mode_saved) catch_ending_signals();  // raw mode has not caught them already
+    static bool exit_hook_installed = false;
+    if (!exit_hook_installed) {
+      std::atexit(show_cursor);
+      exit_hook_installed = true;
+    }
+  } else {
+    show_cursor();
+  }
 }
 
 KeyInput::KeyInput() : raw_(std::make_unique<RawTerminal>()) {}

@@ -31,6 +31,10 @@ class RawTerminal {
   bool active_ = false;
 };
 
+// A program that hides the terminal's cursor says so: the cursor is shown again when the
+// terminal's modes are put back (on every way out, signals included), or now with false.
+void set_cursor_hidden(bool hidden);
+
 class KeyInput {
  public:
   KeyInput();
