@@ -95,9 +95,18 @@ TerminalPlayerHost::HostAction TerminalPlayerHost::host_key(const TerminalKey& k
   }
   if (key.name != KeyName::Char) return HostAction::NotMine;
   switch (key.code) {
-    case 'q': after_ = AfterRun::Quit; return HostAction::EndRun;
-    case 'n': after_ = AfterRun::Next; return HostAction::EndRun;
-    case 'p': after_ = AfterRun::Previous; return HostAction::EndRun;
+    case 'q':
+      after_ = AfterRun::Quit;
+      view_.note = "quit";
+      return HostAction::EndRun;
+    case 'n':
+      after_ = AfterRun::Next;
+      view_.note = "next file";
+      return HostAction::EndRun;
+    case 'p':
+      after_ = AfterRun::Previous;
+      view_.note = "previous file";
+      return HostAction::EndRun;
     case 'h':
     case '?':
       view_.help = !view_.help;
