@@ -9,7 +9,6 @@
 // with the plain file name); a configuration file SS.CFG is looked for there first, then in the
 // directory the player was started from.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,11 +20,8 @@
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
 #include "platform/sound_card.h"
-#include "sound/config.h"
-#include "sound/program.h"
 #include "sound/entries.h"
-#include "sound/loader.h"
-#include "sound/playback.h"
+#include "sound/program.h"
 #include "sound/state.h"
 #if __has_include("sound/trace.h")
 #include "sound/trace.h"
@@ -37,9 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using apps::OptionSpec;
 
-// The player's program: the sound segment is the program's own (its PSP at offset 0), followed
-// by room for a host file name longer than the sound system's own name buffer.
-constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
 constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
 const apps::ProgramInfo& player_program() {
@@ -131,31 +124,20 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
 }
 
 
-platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
-  platform::call_far(sound::entry_address(sound::state().segment, n), regs);
-  return regs;
-}
-
-// The stand-alone player's own start-up up to a loaded module: rate, volumes, configuration.
-bool load_module(uint16_t psp, const std::string& dos_name) {
-  platform::Regs regs;
-  regs.ax = 22222;
-  entry(sound::SND_SET_MIX_RATE, regs);
-  regs.set_al(255);
-  regs.bx = 0xFFFF;
-  entry(sound::SND_SET_VOLUME, regs);
-  entry(sound::SND_INIT);
-  std::memcpy(platform::mem(psp, HOST_NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);
-  regs = {};
-  regs.ds = psp;
-  regs.dx = HOST_NAME_OFFSET;
-  return !entry(sound::SND_LOAD_MODULE, regs).carry;
-}
-
 std::string load_failure(const PlayerOptions& o) {
   std::error_code error;
   if (!fs::is_regular_file(o.module, error)) return "player: " + o.module + ": no such file";
   return "player: " + o.module + ": not a module this player reads (4- or 8-channel, 31 samples)";
+}
+
+std::string render_failure(const PlayerOptions& o, sound::PlayResult result) {
+  switch (result) {
+    case sound::PlayResult::NotAModule: return load_failure(o);
+    case sound::PlayResult::NoCard:
+      return "player: no sound card answered (card " +
+             std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
+    default: return "player: " + o.module + ": " + std::string(sound::play_failure_text(result));
+  }
 }
 
 // --- offline render ------------------------------------------------------------------------
@@ -206,43 +188,30 @@ int render(const PlayerOptions& o) {
   const double limit = o.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS);
   host.set_limit(limit);
   platform::Machine machine(o.machine, &host);
-  std::string failure;
   // The song's length is known only at its end: without --seconds the line shows the time so far.
   platform::host::Progress progress("render", o.seconds.value_or(0));
-  machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-    const uint16_t psp = sound::start_program(regs);
-    if (!load_module(psp, o.machine.command_tail)) {
-      failure = load_failure(o);
-      return;
+  // After the song's end the ring still holds the last lead of music: let the card play it.
+  std::optional<platform::Time> tail_end;
+  double shown = 0;
+  sound::PlayHooks hooks;
+  hooks.step = [&] {
+    if (host.full() || host.failed()) return false;
+    platform::idle();
+    if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
+      shown = host.seconds_written();
+      progress.update(shown, format_seconds(shown));
     }
-    if (entry(sound::SND_START).carry) {
-      failure = "player: no sound card answered (card " +
-                std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
-      entry(sound::SND_RELEASE);
-      return;
+    const platform::Time now = platform::machine().now();
+    if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
+      const sound::SoundState& s = sound::state();
+      tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
     }
-    // After the song's end the ring still holds the last lead of music: let the card play it.
-    std::optional<platform::Time> tail_end;
-    double shown = 0;
-    while (!host.full() && !host.failed()) {
-      platform::idle();
-      if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
-        shown = host.seconds_written();
-        progress.update(shown, format_seconds(shown));
-      }
-      const platform::Time now = platform::machine().now();
-      if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
-        const sound::SoundState& s = sound::state();
-        tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
-      }
-      if (tail_end && now >= *tail_end) break;
-    }
-    entry(sound::SND_STOP);
-    entry(sound::SND_RELEASE);
-  });
+    return !(tail_end && now >= *tail_end);
+  };
+  const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
   progress.finish();
-  if (!failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
+  if (result != sound::PlayResult::Played) {
+    std::fprintf(stderr, "%s\n", render_failure(o, result).c_str());
     return 1;
   }
   if (!host.finish()) {
@@ -291,7 +260,7 @@ int interactive(const PlayerOptions& o) {
   platform::Machine machine(o.machine, &host);
   return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
     sound::start_program(regs);
-    platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+    sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
 }
 
