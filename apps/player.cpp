@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "apps/machine_options.h"
 #include "apps/options.h"
+#include "platform/host/program_name.h"
 #include "platform/host/progress.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/terminal.h"
@@ -23,35 +25,30 @@
 #include "sound/entries.h"
 #include "sound/program.h"
 #include "sound/state.h"
-#if __has_include("sound/trace.h")
 #include "sound/trace.h"
-#define PLAYER_HAS_TRACE 1
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
-using apps::OptionSpec;
 
 constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
 const apps::ProgramInfo& player_program() {
-  static const apps::ProgramInfo info{
-      "player",
-      "[options] FILE.MOD",
-      "Plays a 4- or 8-channel module through the virtual PC's sound card.",
-      {
-          {"render", "OUT.wav", "render offline to a WAV file (the card's bytes at its rate)"},
-          {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
-          {"trace", "", "print the sequencer's state per tick as TSV"},
-          {"ticks", "N", "with --trace: stop after N ticks"},
-          {"card", "KIND", "none, mono or stereo (default stereo-capable)"},
-          {"card-port", "HEX", "the card's base port, 100-3B0 (default 220)"},
-          {"card-irq", "N", "the card's interrupt line (default 5)"},
-          {"card-dma", "N", "the card's DMA channel (default 1)"},
-          {"no-ems", "", "a machine without expanded memory"},
-      }};
-  return info;
+  static const apps::ProgramInfo program = [] {
+    apps::ProgramInfo info{
+        "player",
+        "[options] FILE.MOD",
+        "Plays a 4- or 8-channel module through the virtual PC's sound card.",
+        {
+            {"render", "OUT.wav", "render offline to a WAV file (the card's bytes at its rate)"},
+            {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
+            {"trace", "", "print the sequencer's state per tick as TSV"},
+            {"ticks", "N", "with --trace: stop after N ticks"},
+        }};
+    for (apps::OptionSpec& spec : apps::machine_option_specs()) info.options.push_back(std::move(spec));
+    return info;
+  }();
+  return program;
 }
 
 struct PlayerOptions {
@@ -64,13 +61,7 @@ struct PlayerOptions {
 };
 
 std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
-  using apps::parse_decimal;
-  using apps::parse_hex;
   PlayerOptions o;
-  auto bad = [&](const std::string& name) {
-    error = "bad value for --" + name + ": \"" + parsed.value(name) + "\"";
-    return std::nullopt;
-  };
   if (parsed.positional.size() != 1) {
     error = parsed.positional.empty() ? "no module file named" : "more than one module file named";
     return std::nullopt;
@@ -78,43 +69,21 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
   o.module = parsed.positional.front();
   if (parsed.has("render")) o.render = parsed.value("render");
   if (parsed.has("seconds")) {
-    const auto v = parse_decimal(parsed.value("seconds"), 1, 24 * 3600);
-    if (!v) return bad("seconds");
+    const auto v = apps::decimal_option(parsed, "seconds", 1, 24 * 3600, error);
+    if (!v) return std::nullopt;
     o.seconds = *v;
   }
   o.trace = parsed.has("trace");
   if (parsed.has("ticks")) {
-    const auto v = parse_decimal(parsed.value("ticks"), 1, 100'000'000);
-    if (!v) return bad("ticks");
+    const auto v = apps::decimal_option(parsed, "ticks", 1, 100'000'000, error);
+    if (!v) return std::nullopt;
     o.ticks = *v;
   }
   if (o.trace && !o.render.empty()) {
     error = "--render and --trace exclude each other";
     return std::nullopt;
   }
-  if (parsed.has("card")) {
-    const std::string& kind = parsed.value("card");
-    if (kind == "none") o.machine.card = platform::CardKind::None;
-    else if (kind == "mono") o.machine.card = platform::CardKind::Mono;
-    else if (kind == "stereo") o.machine.card = platform::CardKind::Stereo;
-    else return bad("card");
-  }
-  if (parsed.has("card-port")) {
-    const auto v = parse_hex(parsed.value("card-port"), platform::CARD_PORT_MIN, platform::CARD_PORT_MAX);
-    if (!v) return bad("card-port");
-    o.machine.card_port = static_cast<uint16_t>(*v);
-  }
-  if (parsed.has("card-irq")) {
-    const auto v = parse_decimal(parsed.value("card-irq"), 0, 15);
-    if (!v) return bad("card-irq");
-    o.machine.card_irq = static_cast<uint8_t>(*v);
-  }
-  if (parsed.has("card-dma")) {
-    const auto v = parse_decimal(parsed.value("card-dma"), 0, 3);
-    if (!v) return bad("card-dma");
-    o.machine.card_dma = static_cast<uint8_t>(*v);
-  }
-  o.machine.ems = !parsed.has("no-ems");
+  if (!apps::read_machine_options(parsed, o.machine, error)) return std::nullopt;
   const fs::path module(o.module);
   o.machine.current_directory = module.has_parent_path() ? module.parent_path().string() : ".";
   o.machine.data_directories = {fs::current_path().string()};
@@ -123,21 +92,16 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
   return o;
 }
 
-
-std::string load_failure(const PlayerOptions& o) {
+// Why the module did not play, in the same words for --render, --trace and interactive play.
+int report_failure(const PlayerOptions& o, sound::PlayResult result) {
   std::error_code error;
-  if (!fs::is_regular_file(o.module, error)) return "player: " + o.module + ": no such file";
-  return "player: " + o.module + ": not a module this player reads (4- or 8-channel, 31 samples)";
-}
-
-std::string render_failure(const PlayerOptions& o, sound::PlayResult result) {
-  switch (result) {
-    case sound::PlayResult::NotAModule: return load_failure(o);
-    case sound::PlayResult::NoCard:
-      return "player: no sound card answered (card " +
-             std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
-    default: return "player: " + o.module + ": " + std::string(sound::play_failure_text(result));
+  std::string reason(sound::play_failure_text(result));
+  if (result == sound::PlayResult::NotAModule && !fs::is_regular_file(o.module, error)) reason = "no such file";
+  if (result == sound::PlayResult::NoCard) {
+    reason += o.machine.card == platform::CardKind::None ? " (--card none)" : " (is the card where the sound system looks for it?)";
   }
+  std::fprintf(stderr, "player: %s: %s\n", o.module.c_str(), reason.c_str());
+  return 1;
 }
 
 // --- offline render ------------------------------------------------------------------------
@@ -210,10 +174,7 @@ int render(const PlayerOptions& o) {
   };
   const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
   progress.finish();
-  if (result != sound::PlayResult::Played) {
-    std::fprintf(stderr, "%s\n", render_failure(o, result).c_str());
-    return 1;
-  }
+  if (result != sound::PlayResult::Played) return report_failure(o, result);
   if (!host.finish()) {
     std::fprintf(stderr, "player: cannot write %s\n", o.render.c_str());
     return 1;
@@ -224,13 +185,8 @@ int render(const PlayerOptions& o) {
 // --- trace ---------------------------------------------------------------------------------
 
 int trace(const PlayerOptions& o) {
-#ifdef PLAYER_HAS_TRACE
-  return sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout);
-#else
-  (void)o;
-  std::fprintf(stderr, "player: --trace is not built in this version\n");
-  return 1;
-#endif
+  const sound::PlayResult result = sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout);
+  return result == sound::PlayResult::Played ? 0 : report_failure(o, result);
 }
 
 // --- interactive ---------------------------------------------------------------------------
@@ -245,12 +201,18 @@ class TerminalPlayerHost : public platform::host::RealtimeHost {
   platform::host::RawTerminal terminal_;
 };
 
+// The sound system's own player answers a module it cannot play only with a line of its own and
+// DOS exit code 0. The same start on a machine of the same make, ended at once, tells first.
+sound::PlayResult check_playable(const PlayerOptions& o) {
+  platform::Machine machine(o.machine);
+  sound::PlayHooks hooks;
+  hooks.step = [] { return false; };
+  return sound::play_module(machine, o.machine.command_tail, hooks);
+}
+
 int interactive(const PlayerOptions& o) {
-  std::error_code error;
-  if (!fs::is_regular_file(o.module, error)) {
-    std::fprintf(stderr, "%s\n", load_failure(o).c_str());
-    return 1;
-  }
+  const sound::PlayResult playable = check_playable(o);
+  if (playable != sound::PlayResult::Played) return report_failure(o, playable);
   TerminalPlayerHost host;
   std::string reason;
   if (!host.open(reason)) {
@@ -267,6 +229,7 @@ int interactive(const PlayerOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::host::set_program_name(player_program().name);
   int exit_code = 0;
   const auto parsed = apps::parse_command_line(argc, argv, player_program(), exit_code);
   if (!parsed) return exit_code;
