@@ -20,15 +20,18 @@
 #include <vector>
 
 #include "apps/data_directories.h"
+#include "apps/machine_options.h"
 #include "apps/options.h"
 #include "apps/player_render.h"
 #include "apps/song_length.h"
 #include "apps/terminal_player.h"
+#include "platform/host/program_name.h"
 #include "platform/host/status_block.h"
 #include "platform/host/terminal.h"
 #include "platform/machine.h"
 #include "sound/entries.h"
 #include "sound/program.h"
+#include "sound/standalone.h"
 #include "sound/state.h"
 #include "sound/trace.h"
 
@@ -37,25 +40,24 @@ namespace {
 namespace fs = std::filesystem;
 
 const apps::ProgramInfo& player_program() {
-  static const apps::ProgramInfo info{
-      "player",
-      "[options] FILE.MOD [FILE.MOD ...]",
-      "Plays 4- or 8-channel modules through the virtual PC's sound card, one after the other.",
-      {
-          {"render", "OUT", "render offline to a WAV file; with several files OUT is a directory "
-                            "or a name with {} for each file's name"},
-          {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
-          {"loops", "N", "with --render: a song that loops plays N times (default 1)"},
-          {"trace", "", "print the sequencer's state per tick as TSV (one file)"},
-          {"ticks", "N", "with --trace: stop after N ticks"},
-          {"stay", "", "after a song's end, wait for keys as the program alone does"},
-          {"card", "KIND", "none, mono or stereo (default stereo-capable)"},
-          {"card-port", "HEX", "the card's base port, 100-3B0 (default 220)"},
-          {"card-irq", "N", "the card's interrupt line (default 5)"},
-          {"card-dma", "N", "the card's DMA channel (default 1)"},
-          {"no-ems", "", "a machine without expanded memory"},
-      }};
-  return info;
+  static const apps::ProgramInfo program = [] {
+    apps::ProgramInfo info{
+        "player",
+        "[options] FILE.MOD [FILE.MOD ...]",
+        "Plays 4- or 8-channel modules through the virtual PC's sound card, one after the other.",
+        {
+            {"render", "OUT", "render offline to a WAV file; with several files OUT is a directory "
+                              "or a name with {} for each file's name"},
+            {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
+            {"loops", "N", "with --render: a song that loops plays N times (default 1)"},
+            {"trace", "", "print the sequencer's state per tick as TSV (one file)"},
+            {"ticks", "N", "with --trace: stop after N ticks"},
+            {"stay", "", "after a song's end, wait for keys as the program alone does"},
+        }};
+    for (apps::OptionSpec& spec : apps::machine_option_specs()) info.options.push_back(std::move(spec));
+    return info;
+  }();
+  return program;
 }
 
 struct PlayerOptions {
@@ -70,14 +72,11 @@ struct PlayerOptions {
 };
 
 std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
-  using apps::parse_decimal;
-  using apps::parse_hex;
   PlayerOptions o;
   auto fail = [&](const std::string& message) {
     error = message;
     return std::nullopt;
   };
-  auto bad = [&](const std::string& name) { return fail("bad value for --" + name + ": \"" + parsed.value(name) + "\""); };
   if (parsed.positional.empty()) return fail("no module file named");
   o.modules = parsed.positional;
   if (parsed.has("render")) {
@@ -85,47 +84,25 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
     o.render = parsed.value("render");
   }
   if (parsed.has("seconds")) {
-    const auto v = parse_decimal(parsed.value("seconds"), 1, 24 * 3600);
-    if (!v) return bad("seconds");
+    const auto v = apps::decimal_option(parsed, "seconds", 1, 24 * 3600, error);
+    if (!v) return std::nullopt;
     o.seconds = *v;
   }
   if (parsed.has("loops")) {
-    const auto v = parse_decimal(parsed.value("loops"), 1, 100);
-    if (!v) return bad("loops");
+    const auto v = apps::decimal_option(parsed, "loops", 1, 100, error);
+    if (!v) return std::nullopt;
     o.loops = static_cast<int>(*v);
   }
   o.trace = parsed.has("trace");
   if (parsed.has("ticks")) {
-    const auto v = parse_decimal(parsed.value("ticks"), 1, 100'000'000);
-    if (!v) return bad("ticks");
+    const auto v = apps::decimal_option(parsed, "ticks", 1, 100'000'000, error);
+    if (!v) return std::nullopt;
     o.ticks = *v;
   }
   o.stay = parsed.has("stay");
   if (o.trace && o.render) return fail("--render and --trace exclude each other");
   if (o.trace && o.modules.size() > 1) return fail("--trace traces one file");
-  if (parsed.has("card")) {
-    const std::string& kind = parsed.value("card");
-    if (kind == "none") o.machine.card = platform::CardKind::None;
-    else if (kind == "mono") o.machine.card = platform::CardKind::Mono;
-    else if (kind == "stereo") o.machine.card = platform::CardKind::Stereo;
-    else return bad("card");
-  }
-  if (parsed.has("card-port")) {
-    const auto v = parse_hex(parsed.value("card-port"), platform::CARD_PORT_MIN, platform::CARD_PORT_MAX);
-    if (!v) return bad("card-port");
-    o.machine.card_port = static_cast<uint16_t>(*v);
-  }
-  if (parsed.has("card-irq")) {
-    const auto v = parse_decimal(parsed.value("card-irq"), 0, 15);
-    if (!v) return bad("card-irq");
-    o.machine.card_irq = static_cast<uint8_t>(*v);
-  }
-  if (parsed.has("card-dma")) {
-    const auto v = parse_decimal(parsed.value("card-dma"), 0, 3);
-    if (!v) return bad("card-dma");
-    o.machine.card_dma = static_cast<uint8_t>(*v);
-  }
-  o.machine.ems = !parsed.has("no-ems");
+  if (!apps::read_machine_options(parsed, o.machine, error)) return std::nullopt;
   o.machine.data_directories = apps::player_data_directories();
   o.machine.program_name = "PLAYER.EXE";
   return o;
@@ -140,15 +117,15 @@ platform::MachineConfig machine_for(const PlayerOptions& o, const std::string& m
   return config;
 }
 
-std::string load_failure(const std::string& module) {
+// Why a module did not play, in the same words for --render, --trace and interactive play.
+void report_failure(const std::string& module, const platform::MachineConfig& config, sound::PlayResult result) {
   std::error_code error;
-  if (!fs::is_regular_file(module, error)) return "player: " + module + ": no such file";
-  return "player: " + module + ": not a module this player reads (4- or 8-channel, 31 samples)";
-}
-
-std::string no_card(const platform::MachineConfig& config) {
-  return "player: no sound card answered (card " +
-         std::string(config.card == platform::CardKind::None ? "none" : "present but silent") + ")";
+  std::string reason(sound::play_failure_text(result));
+  if (result == sound::PlayResult::NotAModule && !fs::is_regular_file(module, error)) reason = "no such file";
+  if (result == sound::PlayResult::NoCard) {
+    reason += config.card == platform::CardKind::None ? " (--card none)" : " (is the card where the sound system looks for it?)";
+  }
+  std::fprintf(stderr, "player: %s: %s\n", module.c_str(), reason.c_str());
 }
 
 // --- offline render ------------------------------------------------------------------------
@@ -187,16 +164,17 @@ bool render_one(const PlayerOptions& o, const std::string& module, const std::st
   job.seconds = o.seconds;
   job.loops = o.loops;
   apps::SongLength length;
-  std::string ignored;
-  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length, ignored)) {
+  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
     job.expected_seconds = length.seconds;
   }
   const apps::RenderOutcome outcome = apps::render_module(job);
-  switch (outcome.result) {
-    case apps::RenderResult::NotLoaded: std::fprintf(stderr, "%s\n", load_failure(module).c_str()); return false;
-    case apps::RenderResult::NoCard: std::fprintf(stderr, "%s\n", no_card(job.machine).c_str()); return false;
-    case apps::RenderResult::CannotWrite: std::fprintf(stderr, "player: cannot write %s\n", target.c_str()); return false;
-    case apps::RenderResult::Written: break;
+  if (outcome.played != sound::PlayResult::Played) {
+    report_failure(module, job.machine, outcome.played);
+    return false;
+  }
+  if (!outcome.written) {
+    std::fprintf(stderr, "player: cannot write %s\n", target.c_str());
+    return false;
   }
   if (outcome.hit_limit) {
     std::fprintf(stderr, "player: %s: stopped at the %.0f s limit: the song neither ends nor comes back to a row "
@@ -217,8 +195,19 @@ int render(const PlayerOptions& o) {
 // --- trace ---------------------------------------------------------------------------------
 
 int trace(const PlayerOptions& o) {
-  const platform::MachineConfig config = machine_for(o, o.modules.front());
-  return sound::run_trace(config, config.command_tail, o.ticks, stdout);
+  const std::string& module = o.modules.front();
+  const platform::MachineConfig config = machine_for(o, module);
+  bool cut = false;
+  const sound::PlayResult result = sound::run_trace(config, config.command_tail, o.ticks, stdout, &cut);
+  if (result != sound::PlayResult::Played) {
+    report_failure(module, config, result);
+    return 1;
+  }
+  if (cut) {
+    std::fprintf(stderr, "player: %s: the trace stopped at its limit of %u ticks (ten minutes at the starting "
+                 "tempo) before the song ended; --ticks N traces more\n", module.c_str(), sound::TRACE_DEFAULT_TICKS);
+  }
+  return 0;
 }
 
 // --- interactive ---------------------------------------------------------------------------
@@ -237,9 +226,15 @@ FileRun play_one(const PlayerOptions& o, size_t index, platform::host::KeyInput&
   settings.file_number = static_cast<int>(index + 1);
   settings.file_count = static_cast<int>(o.modules.size());
   settings.stay = o.stay;
+  // The scan is the same start on a machine of the same make: a module that cannot play is told
+  // here, as the program itself would only say MOD ERROR or SB ERROR and end with code 0.
   apps::SongLength length;
-  std::string scan_error;
-  if (apps::scan_song_length(config, config.command_tail, length, scan_error)) settings.length = length;
+  const sound::PlayResult playable = apps::scan_song_length(config, config.command_tail, length);
+  if (playable != sound::PlayResult::Played) {
+    report_failure(module, config, playable);
+    return {false, apps::AfterRun::Next};
+  }
+  settings.length = length;
 
   apps::TerminalPlayerHost host(settings, keys, block);
   std::string reason;
@@ -247,20 +242,18 @@ FileRun play_one(const PlayerOptions& o, size_t index, platform::host::KeyInput&
     std::fprintf(stderr, "player: %s\n", reason.c_str());
     return {false, apps::AfterRun::Quit};
   }
-  sound::reset_state();
   {
     platform::Machine machine(config, &host);
     machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+      sound::reset_state();
       sound::start_program(regs);
-      platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+      sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
     });
   }
   if (block) block->finish();
-  if (!host.reached_key_loop()) {
-    // The program said MOD ERROR or SB ERROR and ended: the host says why, as the scan found it.
-    std::error_code ec;
-    if (scan_error.empty() || !fs::is_regular_file(module, ec)) std::fprintf(stderr, "%s\n", load_failure(module).c_str());
-    else std::fprintf(stderr, "player: %s: %s\n", module.c_str(), scan_error.c_str());
+  if (!host.reached_key_loop()) {  // it said MOD ERROR or SB ERROR where the scan did not
+    std::fprintf(stderr, "player: %s: the sound system's own player could not start it (it takes %u characters "
+                 "of a file name; this one has %zu)\n", module.c_str(), sound::FILE_NAME_MAX, config.command_tail.size());
     return {false, apps::AfterRun::Next};
   }
   if (!block) std::printf("%s\n", apps::plain_status(host.view()).c_str());
@@ -290,6 +283,7 @@ int interactive(const PlayerOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::host::set_program_name(player_program().name);
   int exit_code = 0;
   const auto parsed = apps::parse_command_line(argc, argv, player_program(), exit_code);
   if (!parsed) return exit_code;

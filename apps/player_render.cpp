@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "apps/song_watch.h"
 #include "platform/host/progress.h"
@@ -18,14 +17,7 @@ namespace apps {
 
 namespace {
 
-// The host file name goes after the sound data, past the sound system's own name buffer.
-constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
 constexpr uint8_t SILENCE = 0x80;
-
-platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
-  platform::call_far(sound::entry_address(sound::state().segment, n), regs);
-  return regs;
-}
 
 class RenderHost : public platform::Host {
  public:
@@ -100,10 +92,9 @@ std::string progress_detail(double seconds) {
 // the rest of the row it came back to as well.
 class LoopEnd {
  public:
-  explicit LoopEnd(int loops) : loops_(loops) {
-    sound::set_tick_observer([this] { tick(sound::state()); });
-  }
+  explicit LoopEnd(int loops) : loops_(loops) {}
   ~LoopEnd() { sound::set_tick_observer({}); }
+  void follow() { sound::set_tick_observer([this] { tick(sound::state()); }); }
   LoopEnd(const LoopEnd&) = delete;
   LoopEnd& operator=(const LoopEnd&) = delete;
   bool reached() const { return reached_; }
@@ -122,61 +113,37 @@ class LoopEnd {
 
 }  // namespace
 
-bool start_up_and_load(uint16_t psp, const std::string& dos_name) {
-  platform::Regs regs;
-  regs.ax = 22222;
-  entry(sound::SND_SET_MIX_RATE, regs);
-  regs.set_al(255);
-  regs.bx = 0xFFFF;
-  entry(sound::SND_SET_VOLUME, regs);
-  entry(sound::SND_INIT);
-  std::memcpy(platform::mem(psp, HOST_NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);
-  regs = {};
-  regs.ds = psp;
-  regs.dx = HOST_NAME_OFFSET;
-  return !entry(sound::SND_LOAD_MODULE, regs).carry;
-}
-
 RenderOutcome render_module(const RenderJob& job) {
   RenderHost host(job.out, job.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS));
   platform::Machine machine(job.machine, &host);
   RenderOutcome outcome;
   platform::host::Progress progress("render", job.seconds.value_or(job.expected_seconds));
-  machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-    const uint16_t psp = sound::start_program(regs);
-    if (!start_up_and_load(psp, job.machine.command_tail)) {
-      outcome.result = RenderResult::NotLoaded;
-      return;
-    }
-    LoopEnd loop_end(job.loops);
-    if (entry(sound::SND_START).carry) {
-      outcome.result = RenderResult::NoCard;
-      entry(sound::SND_RELEASE);
-      return;
-    }
-    // After the song's end (or the end of the row it came back to) the ring still holds the last
-    // lead of music: the card plays it before the render stops or fades.
-    std::optional<platform::Time> tail_end;
-    std::optional<platform::Time> fade_start;
-    while (!host.full() && !host.failed()) {
-      platform::idle();
-      progress.update(host.seconds_written(), progress_detail(host.seconds_written()));
-      const platform::Time now = platform::machine().now();
-      const sound::SoundState& s = sound::state();
-      const platform::Time lead = platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
-      if (!tail_end && s.play_state == sound::SONG_ENDED) tail_end = now + lead;
-      if (tail_end && now >= *tail_end) break;
-      if (!job.seconds && !fade_start && !tail_end && loop_end.reached()) fade_start = now + lead;
-      if (fade_start && now >= *fade_start) host.start_fade(RENDER_FADE_SECONDS);
-    }
-    outcome.hit_limit = !job.seconds && !tail_end && !fade_start && host.at_limit();
-    entry(sound::SND_STOP);
-    entry(sound::SND_RELEASE);
-  });
+  LoopEnd loop_end(job.loops);
+  // After the song's end (or the end of the row it came back to) the ring still holds the last
+  // lead of music: the card plays it before the render stops or fades.
+  std::optional<platform::Time> tail_end;
+  std::optional<platform::Time> fade_start;
+  sound::PlayHooks hooks;
+  hooks.loaded = [&] { loop_end.follow(); };
+  hooks.step = [&] {
+    if (host.full() || host.failed()) return false;
+    platform::idle();
+    progress.update(host.seconds_written(), progress_detail(host.seconds_written()));
+    const platform::Time now = platform::machine().now();
+    const sound::SoundState& s = sound::state();
+    const platform::Time lead = platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
+    if (!tail_end && s.play_state == sound::SONG_ENDED) tail_end = now + lead;
+    if (tail_end && now >= *tail_end) return false;
+    if (!job.seconds && !fade_start && !tail_end && loop_end.reached()) fade_start = now + lead;
+    if (fade_start && now >= *fade_start) host.start_fade(RENDER_FADE_SECONDS);
+    return true;
+  };
+  outcome.played = sound::play_module(machine, job.machine.command_tail, hooks);
+  outcome.hit_limit = !job.seconds && !tail_end && !fade_start && host.at_limit();
   outcome.seconds = host.seconds_written();
-  if (outcome.result == RenderResult::Written) progress.complete(progress_detail(outcome.seconds));
+  if (outcome.played == sound::PlayResult::Played) progress.complete(progress_detail(outcome.seconds));
   progress.finish();
-  if (outcome.result == RenderResult::Written && !host.finish()) outcome.result = RenderResult::CannotWrite;
+  outcome.written = outcome.played != sound::PlayResult::Played || host.finish();
   return outcome;
 }
 

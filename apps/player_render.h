@@ -1,6 +1,6 @@
-// `player --render`: the module played offline through the sound system's entries (the
-// stand-alone player's own start-up: rate, volumes, configuration, module, start) and what the
-// card plays written as a WAV at the card's rate.
+// `player --render`: the module played offline through the sound system's entries, with the
+// stand-alone player's own start-up (sound::play_module), and what the card plays written as a
+// WAV at the card's rate.
 //
 // Where it stops: a song that ends by itself stops once the card has played what was mixed before
 // its end. A song that loops stops where it comes back to a row it has already played for the
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "sound/program.h"
 
 namespace apps {
 
@@ -27,18 +28,13 @@ struct RenderJob {
   double expected_seconds = 0;      // for the progress bar (0: unknown)
 };
 
-enum class RenderResult { Written, NotLoaded, NoCard, CannotWrite };
-
 struct RenderOutcome {
-  RenderResult result = RenderResult::Written;
+  sound::PlayResult played = sound::PlayResult::Played;
+  bool written = true;         // the WAV was written in full
   double seconds = 0;          // of audio written
   bool hit_limit = false;      // stopped at the 600 s limit, the song still going
 };
 
 RenderOutcome render_module(const RenderJob& job);
-
-// The stand-alone player's own start-up up to a loaded module, in the running program whose PSP
-// is `psp`: rate 22222, volumes 255, configuration, then the module. False when it does not load.
-bool start_up_and_load(uint16_t psp, const std::string& dos_name);
 
 }  // namespace apps

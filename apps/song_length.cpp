@@ -8,15 +8,15 @@
 
 namespace apps {
 
-bool scan_song_length(const platform::MachineConfig& config, const std::string& dos_name, SongLength& length,
-                      std::string& error) {
+sound::PlayResult scan_song_length(const platform::MachineConfig& config, const std::string& dos_name,
+                                   SongLength& length) {
   SongWatch watch;
   std::optional<platform::Time> first_tick;
   std::optional<platform::Time> found;
   platform::Time last = 0;
   SongLength::How how = SongLength::How::Limit;
   length.order_start.fill(-1);
-  const bool ran = sound::trace_module(config, dos_name, std::nullopt, [&](uint32_t, const sound::SoundState& s) {
+  const sound::PlayResult result = sound::trace_module(config, dos_name, std::nullopt, [&](uint32_t, const sound::SoundState& s) {
     last = platform::machine().now();
     if (!first_tick) first_tick = last;
     if (found) return;
@@ -27,12 +27,12 @@ bool scan_song_length(const platform::MachineConfig& config, const std::string& 
     else if (watch.returns() > 0) how = SongLength::How::Loops;
     else return;
     found = last;
-  }, error);
-  if (!ran) return false;
+  });
+  if (result != sound::PlayResult::Played) return result;
   length.how = how;
   const platform::Time end = found.value_or(last);
   length.seconds = static_cast<double>(end - first_tick.value_or(end)) / platform::PS_PER_SECOND;
-  return true;
+  return result;
 }
 
 std::string describe_length(const SongLength& length) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "sound/program.h"
 
 namespace apps {
 
@@ -18,9 +19,9 @@ struct SongLength {
   std::array<double, 128> order_start{};
 };
 
-// False with a one-line reason when the module does not load or no card answers.
-bool scan_song_length(const platform::MachineConfig& config, const std::string& dos_name, SongLength& length,
-                      std::string& error);
+// Played with the length; anything else when the module cannot play, as the player would find.
+sound::PlayResult scan_song_length(const platform::MachineConfig& config, const std::string& dos_name,
+                                   SongLength& length);
 
 // "2:47", or "2:47 (loops)", or "10:00+" for a song cut at the limit.
 std::string describe_length(const SongLength& length);

@@ -238,7 +238,6 @@ TEST_F(PlayerRun, FilesPlayInTurnAndASongsEndMovesOn) {
   const size_t third = s.find("LOOP.MOD  \"test song\"    file 3 of 3");
   const size_t came_back = s.find("song came back to a row already played");
   ASSERT_NE(first, std::string::npos) << s;
-  EXPECT_NE(s.find("MOD ERROR"), std::string::npos);
   EXPECT_LT(first, ended);
   EXPECT_LT(ended, bad);
   EXPECT_LT(bad, third);

@@ -70,19 +70,20 @@ TEST_F(SongLengthScan, EndsOrComesBackToARowAlreadyPlayed) {
   for (const Case& c : cases) {
     write_song(c);
     SongLength length;
-    std::string error;
-    ASSERT_TRUE(apps::scan_song_length(config(), "SONG.MOD", length, error)) << c.what << ": " << error;
+    ASSERT_EQ(apps::scan_song_length(config(), "SONG.MOD", length), sound::PlayResult::Played) << c.what;
     EXPECT_EQ(length.how, c.how) << c.what;
     EXPECT_NEAR(length.seconds, c.seconds, 0.002) << c.what;
   }
 }
 
-TEST_F(SongLengthScan, SaysWhyWhenTheModuleDoesNotLoad) {
+TEST_F(SongLengthScan, SaysWhyWhenTheModuleCannotPlay) {
   std::ofstream(directory / "SONG.MOD") << "not a module";
   SongLength length;
-  std::string error;
-  EXPECT_FALSE(apps::scan_song_length(config(), "SONG.MOD", length, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(apps::scan_song_length(config(), "SONG.MOD", length), sound::PlayResult::NotAModule);
+  write_song({"", {0}, 127, {}, SongLength::How::Ends, 0});
+  platform::MachineConfig no_card = config();
+  no_card.card = platform::CardKind::None;
+  EXPECT_EQ(apps::scan_song_length(no_card, "SONG.MOD", length), sound::PlayResult::NoCard);
 }
 
 TEST(DescribeLength, MinutesAndSecondsAndHowItEnds) {
