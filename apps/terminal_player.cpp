@@ -51,6 +51,11 @@ void TerminalPlayerHost::on_tick(const sound::SoundState& s) {
   }
 }
 
+void TerminalPlayerHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
+  RealtimeHost::audio(bytes, count, byte_rate, stereo);
+  audio_started_ = true;
+}
+
 bool TerminalPlayerHost::poll_key(uint16_t& key) {
   if (!reached_) {
     reached_ = true;  // the program has started the music and waits for keys
@@ -168,7 +173,9 @@ uint16_t TerminalPlayerHost::end_run(AfterRun after) {
 
 void TerminalPlayerHost::refresh(bool force) {
   read_sound_state(sound::state(), view_);
-  if (!block_) return;
+  // The audio device opens at the card's first bytes and may say it is missing on the terminal:
+  // the block starts below that line rather than being pushed out of place by it.
+  if (!block_ || !audio_started_) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - last_draw_ < REDRAW_INTERVAL) return;
   last_draw_ = now;

@@ -38,6 +38,7 @@ class TerminalPlayerHost : public platform::host::RealtimeHost {
   ~TerminalPlayerHost() override;
 
   bool poll_key(uint16_t& key) override;
+  void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
 
   bool reached_key_loop() const { return reached_; }
   AfterRun after() const { return after_; }
@@ -59,6 +60,7 @@ class TerminalPlayerHost : public platform::host::RealtimeHost {
   StatusView view_;
   SongWatch watch_;
   bool reached_ = false;
+  bool audio_started_ = false;  // the audio device has been opened (or found missing, and said so)
   bool repeat_asked_ = false;  // 9: the song goes on past its end
   AfterRun after_ = AfterRun::Quit;
   std::optional<int> pending_jump_;
