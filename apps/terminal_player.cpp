@@ -4,7 +4,6 @@
 
 #include "platform/host/pc_keys.h"
 #include "platform/sound_card.h"
-#include "sound/entries.h"
 #include "sound/sequencer.h"
 
 namespace apps {
@@ -126,24 +125,19 @@ void TerminalPlayerHost::jump_to_order(int order) {
     view_.note = order < 0 ? "already at the first order" : "already at the last order";
     return;
   }
-  pending_jump_ = order;
+  jump_.request(order);
   apply_pending_jump();
 }
 
 void TerminalPlayerHost::apply_pending_jump() {
-  const sound::SoundState& s = sound::state();
-  if (!pending_jump_ || s.pattern_delay != 0) return;
-  platform::Regs regs;
-  regs.set_al(static_cast<uint8_t>(*pending_jump_));
-  platform::call_far(sound::entry_address(s.segment, sound::SND_SET_POSITION), regs);
-  view_.note = "order " + std::to_string(*pending_jump_) + " from the next row (host jump)";
-  if (settings_.length && settings_.length->order_start[*pending_jump_] >= 0) {
-    view_.elapsed = settings_.length->order_start[*pending_jump_];
-  }
-  view_.order = *pending_jump_;
+  const std::optional<int> order = jump_.apply();
+  if (!order) return;
+  view_.note = "order " + std::to_string(*order) + " from the next row (host jump)";
+  if (settings_.length && settings_.length->order_start[*order] >= 0) view_.elapsed = settings_.length->order_start[*order];
+  view_.order = *order;
   view_.row = 0;
-  watch_.jumped(static_cast<uint8_t>(*pending_jump_), 0);
-  pending_jump_.reset();
+  // Rows come again after a jump back: that is the user's doing, not the song's return.
+  watch_.jumped(static_cast<uint8_t>(*order), 0);
 }
 
 // The song has ended (or come back to a row already played) and the user has not asked it to go

@@ -4,17 +4,15 @@
 // giving the program its Esc) when the song has ended, when the user asks for another file, or
 // when standard input has ended.
 //
-// An order jump (Right, Left) is made as any host of the sound system may make it: through its
-// entry snd_set_position, which names the order and row 0 for the sequencer's next row tick, so
-// the row playing ends as it would and the new order starts at a row boundary; the notes already
-// sounding play on. During a pattern delay the jump waits for the delay to end, as the row pointer
-// is held then. The song's elapsed time moves to the order's place in the scanned song.
+// An order jump (Right, Left) is made as any host of the sound system may make it (OrderJump); the
+// song's elapsed time moves to the order's place in the scanned song.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
 
+#include "apps/order_jump.h"
 #include "apps/player_status.h"
 #include "apps/song_watch.h"
 #include "platform/host/realtime_host.h"
@@ -63,7 +61,7 @@ class TerminalPlayerHost : public platform::host::RealtimeHost {
   bool audio_started_ = false;  // the audio device has been opened (or found missing, and said so)
   bool repeat_asked_ = false;  // 9: the song goes on past its end
   AfterRun after_ = AfterRun::Quit;
-  std::optional<int> pending_jump_;
+  OrderJump jump_;
   std::optional<platform::Time> last_tick_;
   std::optional<platform::Time> over_at_;
   std::chrono::steady_clock::time_point last_draw_{};

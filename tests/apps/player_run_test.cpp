@@ -364,6 +364,15 @@ TEST_F(PlayerRun, RenderStopsALoopingSongWhereItComesBack) {
   }
 }
 
+TEST_F(PlayerRun, RenderProgressEndsOnTheWholeLength) {
+  Terminal t({"--render", "long.wav", "LONG.MOD"}, dir);
+  EXPECT_EQ(t.exit_code(20s), 0);
+  // LONG.MOD plays 192 rows of 117 ms: 22.5 s with the ring's last lead after its end.
+  const size_t last = t.screen.rfind("render [");
+  ASSERT_NE(last, std::string::npos) << visible(t.screen);
+  EXPECT_EQ(t.screen.substr(last, 61), "render [" + std::string(30, '#') + "] 100%  22.5 s of audio") << visible(t.screen);
+}
+
 TEST_F(PlayerRun, RenderOfSeveralFilesWritesOneWavEach) {
   fs::create_directories(dir / "out");
   EXPECT_EQ(run_quiet({"--render", "out", "SHORT.MOD", "LOOP.MOD"}, dir), 0);
