@@ -1,6 +1,6 @@
 #include "apps/terminal_player.h"
 
-#include <unistd.h>
+#include <cstdio>
 
 #include "platform/host/pc_keys.h"
 #include "platform/sound_card.h"
@@ -114,6 +114,10 @@ TerminalPlayerHost::HostAction TerminalPlayerHost::host_key(const TerminalKey& k
     case 'h':
     case '?':
       view_.help = !view_.help;
+      if (!block_) {  // no status display to show it in: the lines go out as they are
+        for (const std::string& line : HOST_KEY_HELP) std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+      }
       return HostAction::Done;
     default: return HostAction::NotMine;
   }

@@ -22,12 +22,18 @@ constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT};
 
 volatile std::sig_atomic_t cursor_hidden = 0;
 constexpr char SHOW_CURSOR[] = "\x1b[?25h";
+constexpr char HIDE_CURSOR[] = "\x1b[?25l";
+
+// write(2) rather than stdio: this runs in signal handlers too. Nothing to do when it fails.
+template <size_t N>
+void send(const char (&text)[N]) {
+  if (write(STDOUT_FILENO, text, N - 1) < 0) return;
+}
 
 void show_cursor() {
   if (!cursor_hidden) return;
   cursor_hidden = 0;
-  // write(2) rather than stdio: this runs in signal handlers too.
-  if (write(STDOUT_FILENO, SHOW_CURSOR, sizeof SHOW_CURSOR - 1) < 0) return;
+  send(SHOW_CURSOR);
 }
 
 void restore_mode() {
@@ -53,9 +59,11 @@ void catch_ending_signals() {
   }
 }
 
-// Ctrl+Z: the shell gets its terminal back as it was; `fg` gives the player raw mode again.
+// Ctrl+Z: the shell gets its terminal back as it was (cursor included); `fg` gives the player raw
+// mode (and its hidden cursor) again.
 void suspend(int) {
   if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  if (cursor_hidden) send(SHOW_CURSOR);
   std::signal(SIGTSTP, SIG_DFL);
   std::raise(SIGTSTP);
 }
@@ -63,6 +71,7 @@ void suspend(int) {
 void resume(int) {
   std::signal(SIGTSTP, suspend);
   if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  if (cursor_hidden) send(HIDE_CURSOR);
 }
 
 // An Esc is the start of a cursor key's sequence only when the rest follows within this: a
