@@ -49,10 +49,27 @@ std::string position_line(const StatusView& v) {
   return text;
 }
 
-}  // namespace
-
-const char* const KEY_LINE =
+constexpr const char* KEY_LINE =
     "program keys: +/- volume  1 sample  9 repeat  0 mode  Esc quit    host keys: q n p \u2190 \u2192 h";
+
+std::array<double, sound::MAX_CHANNELS> channel_levels(const sound::SoundState& s) {
+  std::array<double, sound::MAX_CHANNELS> levels{};
+  if (s.play_state != sound::PLAYING) return levels;
+  const int channels = std::min<int>(s.channel_count, sound::MAX_CHANNELS);
+  for (int c = 0; c < channels; ++c) {
+    const sound::ChannelState& ch = s.channels[c];
+    if (ch.voice_data == 0 || ch.step == 0) continue;
+    int peak = 0;
+    const uint32_t end = std::min<uint32_t>(ch.end, ch.position + LEVEL_WINDOW);
+    for (uint32_t at = ch.position; at < end; ++at) {
+      peak = std::max(peak, std::abs(static_cast<int8_t>(platform::machine().read8(ch.voice_data + at))));
+    }
+    levels[c] = peak / 128.0 * ch.output_volume / 64.0 * s.music_gain / 255.0;
+  }
+  return levels;
+}
+
+}  // namespace
 
 const std::vector<std::string> HOST_KEY_HELP = {
     "host keys (the player around the program):",
@@ -72,23 +89,6 @@ ModuleHeader read_module_header(const std::string& path) {
   std::string signature(4, '\0');
   if (in.seekg(SIGNATURE_OFFSET) && in.read(signature.data(), 4)) header.signature = printable(signature);
   return header;
-}
-
-std::array<double, sound::MAX_CHANNELS> channel_levels(const sound::SoundState& s) {
-  std::array<double, sound::MAX_CHANNELS> levels{};
-  if (s.play_state != sound::PLAYING) return levels;
-  const int channels = std::min<int>(s.channel_count, sound::MAX_CHANNELS);
-  for (int c = 0; c < channels; ++c) {
-    const sound::ChannelState& ch = s.channels[c];
-    if (ch.voice_data == 0 || ch.step == 0) continue;
-    int peak = 0;
-    const uint32_t end = std::min<uint32_t>(ch.end, ch.position + LEVEL_WINDOW);
-    for (uint32_t at = ch.position; at < end; ++at) {
-      peak = std::max(peak, std::abs(static_cast<int8_t>(platform::machine().read8(ch.voice_data + at))));
-    }
-    levels[c] = peak / 128.0 * ch.output_volume / 64.0 * s.music_gain / 255.0;
-  }
-  return levels;
 }
 
 void read_sound_state(const sound::SoundState& s, StatusView& v) {

@@ -38,11 +38,10 @@ struct StatusView {
   bool help = false;
 };
 
-// The figures the sound system holds (channels, samples, orders, volume, mode, card, levels).
+// The figures the sound system holds (channels, samples, orders, volume, mode, card), and how loud
+// each channel's voice is now: the peak of the sample bytes it is about to play, at its output
+// volume and the music gain (0 for a silent voice and while the music does not play).
 void read_sound_state(const sound::SoundState& s, StatusView& view);
-// How loud each channel's voice is now: the peak of the sample bytes it is about to play, at its
-// output volume and the music gain. 0 for a silent voice and while the music does not play.
-std::array<double, sound::MAX_CHANNELS> channel_levels(const sound::SoundState& s);
 
 std::string mode_name(int music_mode);
 std::string minutes(double seconds);  // "2:47"
@@ -50,8 +49,7 @@ std::string minutes(double seconds);  // "2:47"
 std::vector<std::string> status_lines(const StatusView& view);
 std::string plain_status(const StatusView& view);
 
-// The keys, as the status display's help names them.
-extern const char* const KEY_LINE;
+// The host's keys, as the status display's help names them.
 extern const std::vector<std::string> HOST_KEY_HELP;
 
 }  // namespace apps
