@@ -1,8 +1,5 @@
 #include "platform/host/intro_options.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 
 namespace platform::host {
 
@@ -106,16 +103,6 @@ MachineConfig machine_config(const IntroOptions& options, char** environment,
   if (!executable_directory.empty()) config.data_directories.push_back(executable_directory);
   config.data_directories.emplace_back(KALVOR_DATA_DIR);
   return config;
-}
-
-bool renders_video(const std::string& render) {
-  static constexpr std::array<const char*, 3> VIDEO_EXTENSIONS = {".mp4", ".mkv", ".mov"};
-  std::string lower = render;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), [&](const char* ext) {
-    const std::string e = ext;
-    return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
-  });
 }
 
 }  // namespace platform::host

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/options.h"
+#include "platform/host/video_formats.h"
 #include "platform/machine.h"
 
 namespace platform::host {
@@ -37,8 +38,5 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
 // executable's own directory first, then the installed data directory.
 MachineConfig machine_config(const IntroOptions& options, char** environment,
                              const std::string& executable_directory);
-
-// True when `render` names a video file (encoded by ffmpeg) rather than a directory.
-bool renders_video(const std::string& render);
 
 }  // namespace platform::host

@@ -5,7 +5,9 @@
 //
 // Only the host side has threads: the machine and everything the program does stay on one.
 // Window keys belong to the host: Alt+Enter toggles fullscreen, Ctrl+F5 saves a 4:3 PNG
-// screenshot in the current directory. Closing the window ends the run.
+// screenshot in the current directory. Closing the window ends the run. The mouse pointer hides
+// over the window once it has rested a moment, and a window too large for the desktop is made
+// the largest whole scale that fits (said once on stderr).
 #pragma once
 
 #include <functional>
@@ -59,7 +61,13 @@ class RealtimeHost : public Host {
   bool keep_running() override;
 
   bool window_closed() const;
+  // What the music position reads, for the music watchdog (see music_watchdog.h). Without a
+  // probe only the card is watched.
+  void set_position_probe(std::function<MusicPosition()> probe) { watchdog_.set_probe(std::move(probe)); }
+  // The program has ended: the music is no longer watched while its last screen is held.
+  void stop_watching_music() { watchdog_.stop(); }
   bool music_timed_out() const { return watchdog_.fired(); }
+  const MusicWatchdog& watchdog() const { return watchdog_; }
   AudioStats audio_stats() const;
 
  private:

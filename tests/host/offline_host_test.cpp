@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(OfflineRun, WritesFramesAudioMarkersAndTextPage) {
     for (uint32_t i = 0; i < SOUND_BYTES; ++i) machine.write8(SOUND_BUFFER + i, pattern(i));
   };
   ASSERT_EQ(machine.exec(image, tiny_program), 0);
-  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), error)) << error;
+  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), "", error)) << error;
   EXPECT_FALSE(host.music_timed_out());
 
   // markers.tsv: a header, then frame, seconds with six decimals, label.
@@ -134,7 +135,8 @@ TEST_F(OfflineRun, WritesFramesAudioMarkersAndTextPage) {
   std::snprintf(last, sizeof last, "%06zu.png", names.size());
   EXPECT_EQ(names.back(), last);
 
-  // audio.wav: silence from machine time 0 up to the card's first byte, then its bytes.
+  // audio.wav: silence from machine time 0 up to the card's first byte, then its bytes, then the
+  // card's silence up to the end of the last frame, so that sound and picture end together.
   const std::string wav = slurp(dir / "audio.wav");
   ASSERT_GT(wav.size(), 44u);
   const uint32_t data_size = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
@@ -143,8 +145,9 @@ TEST_F(OfflineRun, WritesFramesAudioMarkersAndTextPage) {
   const size_t lead = data.find(static_cast<char>(pattern(0)));
   ASSERT_NE(lead, std::string::npos);
   EXPECT_EQ(data.find_first_not_of(static_cast<char>(0x80)), lead);
-  ASSERT_EQ(data.size(), lead + SOUND_BYTES);
+  ASSERT_EQ(data.size(), ticks_within(retrace_start_time(names.size()), CARD_RATE));
   for (uint32_t i = 0; i < SOUND_BYTES; ++i) ASSERT_EQ(static_cast<uint8_t>(data[lead + i]), pattern(i)) << i;
+  EXPECT_EQ(data.find_first_not_of(static_cast<char>(0x80), lead + SOUND_BYTES), std::string::npos);
   // The card started right after the start marker, within a few milliseconds of it.
   EXPECT_NEAR(static_cast<double>(lead) / CARD_RATE, std::stod(first[2]), 0.005);
 }
@@ -161,7 +164,7 @@ TEST_F(OfflineRun, EndsARunWhoseCardNeverPlays) {
   });
   EXPECT_TRUE(host.music_timed_out());
   EXPECT_NEAR(static_cast<double>(machine.now()) / PS_PER_SECOND, 5.0, 0.05);
-  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), error)) << error;
+  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), "", error)) << error;
   EXPECT_FALSE(fs::exists(dir / "audio.wav"));
 }
 
