@@ -1,7 +1,6 @@
-#include "platform/host/intro_options.h"
+#include "apps/intro_options.h"
 
-
-namespace platform::host {
+namespace apps {
 
 const ProgramInfo& intro_program() {
   static const ProgramInfo program{
@@ -53,9 +52,9 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
   }
   if (parsed.has("card")) {
     const std::string& kind = parsed.value("card");
-    if (kind == "none") o.card = CardKind::None;
-    else if (kind == "mono") o.card = CardKind::Mono;
-    else if (kind == "stereo") o.card = CardKind::Stereo;
+    if (kind == "none") o.card = platform::CardKind::None;
+    else if (kind == "mono") o.card = platform::CardKind::Mono;
+    else if (kind == "stereo") o.card = platform::CardKind::Stereo;
     else {
       error = "bad value for --card: \"" + kind + "\" (none, mono or stereo)";
       return std::nullopt;
@@ -89,9 +88,9 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
   return o;
 }
 
-MachineConfig machine_config(const IntroOptions& options, char** environment,
+platform::MachineConfig machine_config(const IntroOptions& options, char** environment,
                              const std::string& executable_directory) {
-  MachineConfig config;
+  platform::MachineConfig config;
   config.card = options.card;
   config.card_port = options.card_port;
   config.card_irq = options.card_irq;
@@ -105,4 +104,4 @@ MachineConfig machine_config(const IntroOptions& options, char** environment,
   return config;
 }
 
-}  // namespace platform::host
+}  // namespace apps

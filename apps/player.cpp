@@ -14,8 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "sound/program.h"
-#include "platform/host/options.h"
+#include "apps/options.h"
 #include "platform/host/progress.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/terminal.h"
@@ -23,6 +22,7 @@
 #include "platform/machine.h"
 #include "platform/sound_card.h"
 #include "sound/config.h"
+#include "sound/program.h"
 #include "sound/entries.h"
 #include "sound/loader.h"
 #include "sound/playback.h"
@@ -35,15 +35,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::host::OptionSpec;
+using apps::OptionSpec;
 
 // The player's program: the sound segment is the program's own (its PSP at offset 0), followed
 // by room for a host file name longer than the sound system's own name buffer.
 constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
 constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
-const platform::host::ProgramInfo& player_program() {
-  static const platform::host::ProgramInfo info{
+const apps::ProgramInfo& player_program() {
+  static const apps::ProgramInfo info{
       "player",
       "[options] FILE.MOD",
       "Plays a 4- or 8-channel module through the virtual PC's sound card.",
@@ -70,9 +70,9 @@ struct PlayerOptions {
   platform::MachineConfig machine;
 };
 
-std::optional<PlayerOptions> read_options(const platform::host::ParsedOptions& parsed, std::string& error) {
-  using platform::host::parse_decimal;
-  using platform::host::parse_hex;
+std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
+  using apps::parse_decimal;
+  using apps::parse_hex;
   PlayerOptions o;
   auto bad = [&](const std::string& name) {
     error = "bad value for --" + name + ": \"" + parsed.value(name) + "\"";
@@ -299,11 +299,11 @@ int interactive(const PlayerOptions& o) {
 
 int main(int argc, char** argv) {
   int exit_code = 0;
-  const auto parsed = platform::host::parse_command_line(argc, argv, player_program(), exit_code);
+  const auto parsed = apps::parse_command_line(argc, argv, player_program(), exit_code);
   if (!parsed) return exit_code;
   std::string error;
   const auto options = read_options(*parsed, error);
-  if (!options) return platform::host::usage_error(player_program(), error);
+  if (!options) return apps::usage_error(player_program(), error);
   if (!options->render.empty()) return render(*options);
   if (options->trace) return trace(*options);
   return interactive(*options);
