@@ -32,6 +32,7 @@
 #include "platform/host/frame_render.h"
 #include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
+#include "platform/host/video_formats.h"
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
 
