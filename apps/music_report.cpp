@@ -30,13 +30,17 @@ bool same_name(const std::string& a, const std::string& b) {
          });
 }
 
-// The last time the program asked DOS for `name` (compared as DOS compares names).
-const platform::FileOpen* last_open_of(platform::Machine& machine, const std::string& name) {
+// The last time the program asked DOS for `name` (compared as DOS compares names), or else the
+// last name DOS could not even read, which may have been it.
+const platform::FileOpen* last_open_of(platform::Machine& machine, const std::string& name,
+                                       bool or_unreadable = false) {
   const auto& opens = machine.dos().file_opens();
+  const platform::FileOpen* unreadable = nullptr;
   for (auto it = opens.rbegin(); it != opens.rend(); ++it) {
     if (same_name(fs::path(it->name).filename().string(), fs::path(name).filename().string())) return &*it;
+    if (it->name.empty() && !unreadable) unreadable = &*it;
   }
-  return nullptr;
+  return or_unreadable ? unreadable : nullptr;
 }
 
 std::string absolute(const std::string& path) {
@@ -120,7 +124,7 @@ std::string head(MusicStall stall, MusicPosition at) {
 }  // namespace
 
 std::string module_load_failure(platform::Machine& machine, const std::string& module_name) {
-  const platform::FileOpen* open = last_open_of(machine, module_name);
+  const platform::FileOpen* open = last_open_of(machine, module_name, true);
   if (!open) return "the program never opened " + module_name;
   if (open->error != 0) return open_failure(*open);
   const std::string path = absolute(open->path);
@@ -164,8 +168,8 @@ std::string music_stall_message(platform::Machine& machine, const sound::SoundSt
     why = sound.module.loaded || config.card == platform::CardKind::None ? card_absent_reason(machine, sound)
                                                                           : module_load_failure(machine, module_name);
   } else if (sound.play_state == sound::PAUSED) {
-    why = "the music is paused: music mode " + std::to_string(sound.music_mode) + " from " + config_path(machine) +
-          " (DEFAULT MUSIC MODE 2 or 3 pauses it)";
+    why = "music mode " + std::to_string(sound.music_mode) + ", set by " + config_path(machine) +
+          ", pauses the music (DEFAULT MUSIC MODE 0 or 1 plays it)";
   } else if (sound.settings.irq_number != config.card_irq) {
     why = "the card's interrupt never reached the sound system (card on IRQ " + std::to_string(config.card_irq) +
           ", the program listens on " + std::to_string(sound.settings.irq_number) + ", " +

@@ -8,13 +8,16 @@
 // The module's directory is the DOS current directory (as if the player had been started there
 // with the plain file name); a configuration file SS.CFG is looked for there first, then in the
 // directory the player was started from.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "apps/music_report.h"
 #include "apps/options.h"
+#include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/terminal.h"
@@ -164,11 +167,13 @@ class RenderHost : public platform::Host {
  public:
   explicit RenderHost(std::string path) : path_(std::move(path)) {}
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override {
+    watchdog_.heard();
     if (failed_) return;
     if (!wav_.is_open()) {
       const uint16_t channels = stereo ? 2 : 1;
       if (!wav_.open(path_, byte_rate / channels, channels)) {
         failed_ = true;
+        why_ = std::strerror(errno);
         return;
       }
       byte_limit_ = limit_seconds_ * byte_rate;
@@ -176,8 +181,13 @@ class RenderHost : public platform::Host {
     }
     const double room = byte_limit_ - static_cast<double>(wav_.data_bytes());
     const size_t take = room <= 0 ? 0 : std::min(count, static_cast<size_t>(room));
-    if (take != 0 && !wav_.write(bytes, take)) failed_ = true;
+    if (take != 0 && !wav_.write(bytes, take)) {
+      failed_ = true;
+      why_ = std::strerror(errno);
+    }
   }
+  platform::host::MusicWatchdog& watchdog() { return watchdog_; }
+  const std::string& why_failed() const { return why_; }
   void set_limit(double seconds) { limit_seconds_ = seconds; }
   bool full() const { return byte_rate_ != 0 && static_cast<double>(wav_.data_bytes()) >= byte_limit_; }
   double seconds_written() const {
@@ -188,7 +198,9 @@ class RenderHost : public platform::Host {
 
  private:
   std::string path_;
+  std::string why_;
   platform::host::WavWriter wav_;
+  platform::host::MusicWatchdog watchdog_;
   double limit_seconds_ = DEFAULT_RENDER_LIMIT_SECONDS;
   double byte_limit_ = 0;
   uint32_t byte_rate_ = 0;
@@ -209,15 +221,17 @@ int render(const PlayerOptions& o) {
   std::string failure;
   // The song's length is known only at its end: without --seconds the line shows the time so far.
   platform::host::Progress progress("render", o.seconds.value_or(0));
+  // Music that stops (a paused mode, a card whose interrupt or DMA goes elsewhere) ends the
+  // render with the reason instead of a short or missing file.
+  host.watchdog().set_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; });
   machine.exec(sound::program_image(), [&](platform::Regs& regs) {
     const uint16_t psp = sound::start_program(regs);
     if (!load_module(psp, o.machine.command_tail)) {
-      failure = load_failure(o);
+      failure = apps::module_load_failure(machine, o.machine.command_tail);
       return;
     }
     if (entry(sound::SND_START).carry) {
-      failure = "player: no sound card answered (card " +
-                std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
+      failure = apps::card_absent_reason(machine, sound::state());
       entry(sound::SND_RELEASE);
       return;
     }
@@ -236,17 +250,23 @@ int render(const PlayerOptions& o) {
         tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
       }
       if (tail_end && now >= *tail_end) break;
+      if (host.watchdog().expired(now)) {
+        const platform::host::MusicWatchdog& w = host.watchdog();
+        failure = apps::music_stall_message(machine, sound::state(), w.stall(), w.last_position(), o.machine.command_tail);
+        break;
+      }
     }
     entry(sound::SND_STOP);
     entry(sound::SND_RELEASE);
   });
   progress.finish();
+  const bool written = host.finish();
   if (!failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
+    std::fprintf(stderr, "player: %s\n", failure.c_str());
     return 1;
   }
-  if (!host.finish()) {
-    std::fprintf(stderr, "player: cannot write %s\n", o.render.c_str());
+  if (!written) {
+    std::fprintf(stderr, "player: cannot write %s: %s\n", o.render.c_str(), host.why_failed().c_str());
     return 1;
   }
   return 0;
