@@ -62,7 +62,7 @@ bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t cha
   data_bytes_ = 0;
   failed_ = false;
   const auto h = header(sample_rate, channels, 0);
-  failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size();
+  failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size() || std::fflush(file_) != 0;
   return !failed_;
 }
 

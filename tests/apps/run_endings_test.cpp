@@ -1,9 +1,14 @@
 // How a run of the binaries ends: the exit code, the one line on stderr, and what is left on
 // disk, for set-ups a new user might try. Each case runs a binary offline in a directory of its
 // own holding a small fixture (a configuration file, a broken module).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +181,83 @@ TEST_F(RunEndings, AnUnreadableModuleSaysSo) {
             fs::permissions(d / "KALVOR.MOD", fs::perms::none);
           },
           as_user + INTRO, 1, {"cannot read", "KALVOR.MOD: Permission denied"}, nullptr}});
+}
+
+uint32_t le32(const std::string& d, size_t at) {
+  return static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8 | static_cast<uint8_t>(d[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(d[at + 3])) << 24;
+}
+
+bool whole_png(const fs::path& p) {
+  const std::string d = slurp(p);
+  return d.size() > 20 && d.compare(1, 3, "PNG") == 0 && d.compare(d.size() - 8, 4, "IEND") == 0;
+}
+
+// An export stopped from outside: `timeout` sends its signal to the process and then to its
+// group, so two come at once; a kill gives no chance to finish at all. Either way the files
+// left behind are readable and say what they are.
+TEST(ExportsStoppedFromOutside, LeaveReadableFilesThatSayTheyAreIncomplete) {
+  const struct {
+    const char* what;
+    int signal;
+    int count;
+    int exit_signal;  // the signal the process died of, 0 when it exited
+    int exit_code;
+    std::string status;
+  } cases[] = {
+      {"two stop signals at once", SIGTERM, 2, 0, 130, "incomplete: interrupted"},
+      {"killed", SIGKILL, 1, SIGKILL, -1, "in progress"},
+  };
+  for (const auto& c : cases) {
+    const fs::path dir = fs::temp_directory_path() / ("exports_stopped_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string intro = BIN + "/intro", out = (dir / "out").string();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, STDERR_FILENO);
+      execl(intro.c_str(), intro.c_str(), "--render", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Until the export is well under way: a few seconds of music and frames written.
+    for (int waited = 0; waited < 2000 && !fs::exists(dir / "out/frames/000300.png"); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < c.count; ++i) kill(child, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.exit_signal) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.exit_signal) << c.what;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << c.what;
+      EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.what;
+      const std::string err = slurp(dir / "stderr.txt");
+      EXPECT_NE(err.find("interrupted; run ended; the export in"), std::string::npos) << err;
+      EXPECT_NE(err.find("is incomplete"), std::string::npos) << err;
+    }
+    EXPECT_EQ(slurp(dir / "out/status.txt").rfind(c.status, 0), 0u) << c.what << ": " << slurp(dir / "out/status.txt");
+
+    const std::string wav = slurp(dir / "out/audio.wav");
+    ASSERT_GT(wav.size(), 44u) << c.what;
+    const uint32_t data = le32(wav, 40);
+    EXPECT_GT(data, 22222u) << c.what;               // more than a second of sound
+    EXPECT_LE(44 + data, wav.size()) << c.what;      // never more than the file holds
+    EXPECT_GE(44 + data + 8192, wav.size()) << c.what;  // and at most the last write behind
+
+    const std::string markers = slurp(dir / "out/markers.tsv");
+    EXPECT_EQ(markers.rfind("frame\ttime\tlabel\torder\trow\n", 0), 0u) << c.what;
+    EXPECT_NE(markers.find("\tscene 1\t"), std::string::npos) << c.what << ": " << markers;
+    size_t frames = 0;
+    for (const auto& e : fs::directory_iterator(dir / "out/frames")) {
+      if (e.path().extension() != ".png") continue;
+      ++frames;
+      EXPECT_TRUE(whole_png(e.path())) << c.what << ": " << e.path();
+    }
+    EXPECT_GE(frames, 300u) << c.what;
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

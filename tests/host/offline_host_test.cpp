@@ -168,6 +168,52 @@ TEST_F(OfflineRun, EndsARunWhoseCardNeverPlays) {
   EXPECT_FALSE(fs::exists(dir / "audio.wav"));
 }
 
+// The status file says what the export is: a finished one complete, an interrupted or failed one
+// incomplete with the reason, one still running (or killed) in progress.
+TEST_F(OfflineRun, StatusSaysWhetherTheExportIsComplete) {
+  const struct {
+    const char* incomplete;
+    std::string status;
+  } cases[] = {
+      {"", "complete: "},
+      {"interrupted", "incomplete: interrupted; "},
+      {"the music never started: no card", "incomplete: the music never started: no card; "},
+  };
+  for (const auto& c : cases) {
+    OfflineHost host(OfflineSettings{dir.string(), 1, false});
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    EXPECT_EQ(slurp(dir / "status.txt").rfind("in progress", 0), 0u);
+    Machine machine(MachineConfig{}, &host);
+    ProgramImage image;
+    image.paragraphs = 0x100;
+    machine.exec(image, tiny_program);
+    ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), c.incomplete, error)) << error;
+    const std::string status = slurp(dir / "status.txt");
+    EXPECT_EQ(status.rfind(c.status, 0), 0u) << status;
+    EXPECT_NE(status.find(std::to_string(host.frames()) + " frames"), std::string::npos) << status;
+  }
+}
+
+TEST_F(OfflineRun, ASecondExportIntoTheSameTargetRefuses) {
+  for (const std::string& target : std::vector<std::string>{dir.string(), (dir / "clip.mp4").string()}) {
+    OfflineHost first(OfflineSettings{target, 1, false});
+    OfflineHost second(OfflineSettings{target, 1, false});
+    std::string error;
+    if (!first.open(error)) {
+      EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;  // no encoder here: nothing to lock
+      continue;
+    }
+    EXPECT_FALSE(second.open(error));
+    EXPECT_NE(error.find("another export is writing to " + target), std::string::npos) << error;
+  }
+  // Once the first has gone, the target is free again.
+  { OfflineHost first(OfflineSettings{dir.string(), 1, false}); std::string e; ASSERT_TRUE(first.open(e)); }
+  OfflineHost again(OfflineSettings{dir.string(), 1, false});
+  std::string error;
+  EXPECT_TRUE(again.open(error)) << error;
+}
+
 TEST(OfflineHostVideo, SaysSoWhenTheEncoderIsMissing) {
   const char* saved = std::getenv("PATH");
   const std::string path = saved ? saved : "";
