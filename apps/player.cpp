@@ -9,8 +9,8 @@
 // with the plain file name); a configuration file SS.CFG is looked for there first, then in the
 // directory the player was started from.
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,11 +24,8 @@
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
 #include "platform/sound_card.h"
-#include "sound/config.h"
-#include "sound/program.h"
 #include "sound/entries.h"
-#include "sound/loader.h"
-#include "sound/playback.h"
+#include "sound/program.h"
 #include "sound/state.h"
 #if __has_include("sound/trace.h")
 #include "sound/trace.h"
@@ -40,9 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using apps::OptionSpec;
 
-// The player's program: the sound segment is the program's own (its PSP at offset 0), followed
-// by room for a host file name longer than the sound system's own name buffer.
-constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
 constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
 const apps::ProgramInfo& player_program() {
@@ -134,31 +128,19 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
 }
 
 
-platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
-  platform::call_far(sound::entry_address(sound::state().segment, n), regs);
-  return regs;
-}
-
-// The stand-alone player's own start-up up to a loaded module: rate, volumes, configuration.
-bool load_module(uint16_t psp, const std::string& dos_name) {
-  platform::Regs regs;
-  regs.ax = 22222;
-  entry(sound::SND_SET_MIX_RATE, regs);
-  regs.set_al(255);
-  regs.bx = 0xFFFF;
-  entry(sound::SND_SET_VOLUME, regs);
-  entry(sound::SND_INIT);
-  std::memcpy(platform::mem(psp, HOST_NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);
-  regs = {};
-  regs.ds = psp;
-  regs.dx = HOST_NAME_OFFSET;
-  return !entry(sound::SND_LOAD_MODULE, regs).carry;
-}
-
 std::string load_failure(const PlayerOptions& o) {
   std::error_code error;
   if (!fs::is_regular_file(o.module, error)) return "player: " + o.module + ": no such file";
   return "player: " + o.module + ": not a module this player reads (4- or 8-channel, 31 samples)";
+}
+
+// Why a play did not happen, from what the machine saw.
+std::string play_failure(platform::Machine& machine, const PlayerOptions& o, sound::PlayResult result) {
+  switch (result) {
+    case sound::PlayResult::NotAModule: return apps::module_load_failure(machine, o.machine.command_tail);
+    case sound::PlayResult::NoCard: return apps::card_absent_reason(machine, sound::state());
+    default: return o.module + ": " + std::string(sound::play_failure_text(result));
+  }
 }
 
 // --- offline render ------------------------------------------------------------------------
@@ -218,49 +200,40 @@ int render(const PlayerOptions& o) {
   const double limit = o.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS);
   host.set_limit(limit);
   platform::Machine machine(o.machine, &host);
-  std::string failure;
   // The song's length is known only at its end: without --seconds the line shows the time so far.
   platform::host::Progress progress("render", o.seconds.value_or(0));
   // Music that stops (a paused mode, a card whose interrupt or DMA goes elsewhere) ends the
   // render with the reason instead of a short or missing file.
   host.watchdog().set_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; });
-  machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-    const uint16_t psp = sound::start_program(regs);
-    if (!load_module(psp, o.machine.command_tail)) {
-      failure = apps::module_load_failure(machine, o.machine.command_tail);
-      return;
+  std::string stalled;
+  // After the song's end the ring still holds the last lead of music: let the card play it.
+  std::optional<platform::Time> tail_end;
+  double shown = 0;
+  sound::PlayHooks hooks;
+  hooks.step = [&] {
+    if (host.full() || host.failed()) return false;
+    platform::idle();
+    if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
+      shown = host.seconds_written();
+      progress.update(shown, format_seconds(shown));
     }
-    if (entry(sound::SND_START).carry) {
-      failure = apps::card_absent_reason(machine, sound::state());
-      entry(sound::SND_RELEASE);
-      return;
+    const platform::Time now = platform::machine().now();
+    if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
+      const sound::SoundState& s = sound::state();
+      tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
     }
-    // After the song's end the ring still holds the last lead of music: let the card play it.
-    std::optional<platform::Time> tail_end;
-    double shown = 0;
-    while (!host.full() && !host.failed()) {
-      platform::idle();
-      if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
-        shown = host.seconds_written();
-        progress.update(shown, format_seconds(shown));
-      }
-      const platform::Time now = platform::machine().now();
-      if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
-        const sound::SoundState& s = sound::state();
-        tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
-      }
-      if (tail_end && now >= *tail_end) break;
-      if (host.watchdog().expired(now)) {
-        const platform::host::MusicWatchdog& w = host.watchdog();
-        failure = apps::music_stall_message(machine, sound::state(), w.stall(), w.last_position(), o.machine.command_tail);
-        break;
-      }
+    if (tail_end && now >= *tail_end) return false;
+    if (host.watchdog().expired(now)) {
+      const platform::host::MusicWatchdog& w = host.watchdog();
+      stalled = apps::music_stall_message(machine, sound::state(), w.stall(), w.last_position(), o.machine.command_tail);
+      return false;
     }
-    entry(sound::SND_STOP);
-    entry(sound::SND_RELEASE);
-  });
+    return true;
+  };
+  const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
   progress.finish();
   const bool written = host.finish();
+  const std::string failure = result != sound::PlayResult::Played ? play_failure(machine, o, result) : stalled;
   if (!failure.empty()) {
     std::fprintf(stderr, "player: %s\n", failure.c_str());
     return 1;
@@ -311,7 +284,7 @@ int interactive(const PlayerOptions& o) {
   platform::Machine machine(o.machine, &host);
   return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
     sound::start_program(regs);
-    platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+    sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
 }
 
