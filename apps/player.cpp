@@ -8,6 +8,7 @@
 // The module's directory is the DOS current directory (as if the player had been started there
 // with the plain file name); a configuration file SS.CFG is looked for there first, then in the
 // directory the player was started from.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/host/realtime_host.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wav_writer.h"
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/sound_card.h"
 #include "sound/entries.h"
@@ -127,12 +129,6 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
   return o;
 }
 
-
-std::string load_failure(const PlayerOptions& o) {
-  std::error_code error;
-  if (!fs::is_regular_file(o.module, error)) return "player: " + o.module + ": no such file";
-  return "player: " + o.module + ": not a module this player reads (4- or 8-channel, 31 samples)";
-}
 
 // Why a play did not happen, from what the machine saw.
 std::string play_failure(platform::Machine& machine, const PlayerOptions& o, sound::PlayResult result) {
@@ -249,7 +245,8 @@ int render(const PlayerOptions& o) {
 
 int trace(const PlayerOptions& o) {
 #ifdef PLAYER_HAS_TRACE
-  return sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout);
+  return sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout,
+                          [&](platform::Machine& machine, sound::PlayResult result) { return play_failure(machine, o, result); });
 #else
   (void)o;
   std::fprintf(stderr, "player: --trace is not built in this version\n");
@@ -263,18 +260,28 @@ int trace(const PlayerOptions& o) {
 class TerminalPlayerHost : public platform::host::RealtimeHost {
  public:
   TerminalPlayerHost() : RealtimeHost(platform::host::RealtimeSettings{.window = false}) {}
-  bool poll_key(uint16_t& key) override { return terminal_.read_key(key); }
+  bool poll_key(uint16_t& key) override {
+    reached_keys_ = true;
+    return terminal_.read_key(key);
+  }
+  // The player asks for keys only once its music plays: before, it printed an error and left.
+  bool reached_keys() const { return reached_keys_; }
 
  private:
   platform::host::RawTerminal terminal_;
+  bool reached_keys_ = false;
 };
 
+// The sound system's own player says only "MOD ERROR" or "SB ERROR" and ends with 0; what DOS
+// saw tells which and why. It asks for its effect sample only after the module has loaded.
+std::string standalone_failure(platform::Machine& machine, const PlayerOptions& o) {
+  const bool module_loaded = std::any_of(machine.dos().file_opens().begin(), machine.dos().file_opens().end(),
+                                         [](const platform::FileOpen& f) { return f.name == "SAMPLE1.SAM"; });
+  return module_loaded ? apps::card_absent_reason(machine, sound::state())
+                       : apps::module_load_failure(machine, o.machine.command_tail);
+}
+
 int interactive(const PlayerOptions& o) {
-  std::error_code error;
-  if (!fs::is_regular_file(o.module, error)) {
-    std::fprintf(stderr, "%s\n", load_failure(o).c_str());
-    return 1;
-  }
   TerminalPlayerHost host;
   std::string reason;
   if (!host.open(reason)) {
@@ -282,10 +289,15 @@ int interactive(const PlayerOptions& o) {
     return 1;
   }
   platform::Machine machine(o.machine, &host);
-  return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+  const int code = machine.exec(sound::program_image(), [&](platform::Regs& regs) {
     sound::start_program(regs);
     sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
+  if (!host.reached_keys() && !machine.dos().last_run_host_stopped()) {
+    std::fprintf(stderr, "player: %s\n", standalone_failure(machine, o).c_str());
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace

@@ -13,10 +13,9 @@ int traced_channels(const SoundState& s) { return std::min<int>(s.channel_count,
 
 }  // namespace
 
-bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
-                  std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error) {
+PlayResult trace_module(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                        const TickVisitor& visit) {
   const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
-  platform::Machine machine(config);
   uint32_t count = 0;
   PlayHooks hooks;
   hooks.loaded = [&] {
@@ -34,24 +33,32 @@ bool trace_module(const platform::MachineConfig& config, const std::string& dos_
   };
   const PlayResult result = play_module(machine, dos_name, hooks);
   set_tick_observer({});
+  return result;
+}
+
+bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
+                  std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error) {
+  platform::Machine machine(config);
+  const PlayResult result = trace_module(machine, dos_name, ticks, visit);
   error = play_failure_text(result);
   return result == PlayResult::Played;
 }
 
 int run_trace(const platform::MachineConfig& config, const std::string& dos_name, std::optional<uint32_t> ticks,
-              std::FILE* out) {
+              std::FILE* out, const FailureText& explain) {
   bool header_written = false;
-  std::string error;
-  const bool traced = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
+  platform::Machine machine(config);
+  const PlayResult result = trace_module(machine, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
       header_written = true;
     }
     write_trace_line(out, tick, s);
-  }, error);
+  });
   std::fflush(out);
-  if (!traced) {
-    std::fprintf(stderr, "player: %s: %s\n", dos_name.c_str(), error.c_str());
+  if (result != PlayResult::Played) {
+    const std::string why = explain ? explain(machine, result) : dos_name + ": " + std::string(play_failure_text(result));
+    std::fprintf(stderr, "player: %s\n", why.c_str());
     return 1;
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "sound/program.h"
 #include "sound/state.h"
 
 namespace sound {
@@ -26,10 +27,17 @@ using TickVisitor = std::function<void(uint32_t tick, const SoundState& state)>;
 bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
                   std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error);
 
+// The same on a machine the caller built and may look at afterwards (what DOS saw of the files).
+PlayResult trace_module(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                        const TickVisitor& visit);
+
+// Why a play did not happen, in one line, told from the machine it was tried on.
+using FailureText = std::function<std::string(platform::Machine& machine, PlayResult result)>;
+
 // `player --trace`: one tab-separated line per tick after a header line; exit code 0, or 1 with
-// the reason on stderr.
+// the reason on stderr (by `explain` when given, else the name and play_failure_text).
 int run_trace(const platform::MachineConfig& config, const std::string& dos_name, std::optional<uint32_t> ticks,
-              std::FILE* out);
+              std::FILE* out, const FailureText& explain = {});
 
 // The columns: tick, order, row, speed, tick_divisor, then per channel period, output_volume,
 // sample number (the last selected slot) and step.
