@@ -78,6 +78,14 @@ int64_t host_ns() {
 
 }  // namespace
 
+int fitting_scale(int asked, int usable_width, int usable_height) {
+  int scale = asked;
+  while (scale > 1 && (display_width(scale) > usable_width || display_height(scale) + TITLE_BAR_ALLOWANCE > usable_height)) {
+    --scale;
+  }
+  return std::max(scale, 1);
+}
+
 struct RealtimeHost::Impl {
   RealtimeSettings settings;
   DriftClock clock;
@@ -306,13 +314,12 @@ struct RealtimeHost::Impl {
     if (pointer_shown && SDL_GetTicks() - pointer_moved_ms >= POINTER_REST_MS) show_pointer(false);
   }
 
-  // The largest scale up to the one asked for whose window fits the desktop's usable area (the
-  // screen less panels and docks), with room for a title bar.
-  int fitting_scale(int asked) const {
+  // The scale asked for, brought down to fit the desktop's usable area (the screen less panels
+  // and docks), said once when it is.
+  int scale_for_desktop(int asked) const {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked;
-    int scale = asked;
-    while (scale > 1 && (display_width(scale) > usable.w || display_height(scale) + TITLE_BAR_ALLOWANCE > usable.h)) --scale;
+    const int scale = fitting_scale(asked, usable.w, usable.h);
     if (scale != asked) {
       std::fprintf(stderr, "intro: --scale %d (%dx%d) does not fit the desktop's usable area (%dx%d); using --scale %d (%dx%d)\n",
                    asked, display_width(asked), display_height(asked), usable.w, usable.h, scale,
@@ -357,7 +364,7 @@ bool RealtimeHost::open(std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (s.settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int scale = s.fitting_scale(s.settings.scale);
+    const int scale = s.scale_for_desktop(s.settings.scale);
     s.window = SDL_CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 display_width(scale), display_height(scale), flags);
     s.pointer_moved_ms = SDL_GetTicks();

@@ -38,6 +38,10 @@ struct AudioStats {
   double lowest_rate = 1, highest_rate = 1;
 };
 
+// The largest scale up to `asked` whose window fits a desktop area of usable_width x
+// usable_height, leaving room for a title bar; at least 1.
+int fitting_scale(int asked, int usable_width, int usable_height);
+
 class RealtimeHost : public Host {
  public:
   explicit RealtimeHost(RealtimeSettings settings);
