@@ -8,56 +8,51 @@
 // The module's directory is the DOS current directory (as if the player had been started there
 // with the plain file name); a configuration file SS.CFG is looked for there first, then in the
 // directory the player was started from.
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "apps/machine_options.h"
 #include "apps/music_report.h"
 #include "apps/options.h"
+#include "platform/host/program_name.h"
 #include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wav_writer.h"
-#include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/sound_card.h"
 #include "sound/entries.h"
 #include "sound/program.h"
 #include "sound/state.h"
-#if __has_include("sound/trace.h")
 #include "sound/trace.h"
-#define PLAYER_HAS_TRACE 1
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
-using apps::OptionSpec;
 
 constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
 const apps::ProgramInfo& player_program() {
-  static const apps::ProgramInfo info{
-      "player",
-      "[options] FILE.MOD",
-      "Plays a 4- or 8-channel module through the virtual PC's sound card.",
-      {
-          {"render", "OUT.wav", "render offline to a WAV file (the card's bytes at its rate)"},
-          {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
-          {"trace", "", "print the sequencer's state per tick as TSV"},
-          {"ticks", "N", "with --trace: stop after N ticks"},
-          {"card", "KIND", "none, mono or stereo (default stereo-capable)"},
-          {"card-port", "HEX", "the card's base port, 100-3B0 (default 220)"},
-          {"card-irq", "N", "the card's interrupt line (default 5)"},
-          {"card-dma", "N", "the card's DMA channel (default 1)"},
-          {"no-ems", "", "a machine without expanded memory"},
-      }};
-  return info;
+  static const apps::ProgramInfo program = [] {
+    apps::ProgramInfo info{
+        "player",
+        "[options] FILE.MOD",
+        "Plays a 4- or 8-channel module through the virtual PC's sound card.",
+        {
+            {"render", "OUT.wav", "render offline to a WAV file (the card's bytes at its rate)"},
+            {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
+            {"trace", "", "print the sequencer's state per tick as TSV"},
+            {"ticks", "N", "with --trace: stop after N ticks"},
+        }};
+    for (apps::OptionSpec& spec : apps::machine_option_specs()) info.options.push_back(std::move(spec));
+    return info;
+  }();
+  return program;
 }
 
 struct PlayerOptions {
@@ -70,13 +65,7 @@ struct PlayerOptions {
 };
 
 std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
-  using apps::parse_decimal;
-  using apps::parse_hex;
   PlayerOptions o;
-  auto bad = [&](const std::string& name) {
-    error = "bad value for --" + name + ": \"" + parsed.value(name) + "\"";
-    return std::nullopt;
-  };
   if (parsed.positional.size() != 1) {
     error = parsed.positional.empty() ? "no module file named" : "more than one module file named";
     return std::nullopt;
@@ -84,43 +73,21 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
   o.module = parsed.positional.front();
   if (parsed.has("render")) o.render = parsed.value("render");
   if (parsed.has("seconds")) {
-    const auto v = parse_decimal(parsed.value("seconds"), 1, 24 * 3600);
-    if (!v) return bad("seconds");
+    const auto v = apps::decimal_option(parsed, "seconds", 1, 24 * 3600, error);
+    if (!v) return std::nullopt;
     o.seconds = *v;
   }
   o.trace = parsed.has("trace");
   if (parsed.has("ticks")) {
-    const auto v = parse_decimal(parsed.value("ticks"), 1, 100'000'000);
-    if (!v) return bad("ticks");
+    const auto v = apps::decimal_option(parsed, "ticks", 1, 100'000'000, error);
+    if (!v) return std::nullopt;
     o.ticks = *v;
   }
   if (o.trace && !o.render.empty()) {
     error = "--render and --trace exclude each other";
     return std::nullopt;
   }
-  if (parsed.has("card")) {
-    const std::string& kind = parsed.value("card");
-    if (kind == "none") o.machine.card = platform::CardKind::None;
-    else if (kind == "mono") o.machine.card = platform::CardKind::Mono;
-    else if (kind == "stereo") o.machine.card = platform::CardKind::Stereo;
-    else return bad("card");
-  }
-  if (parsed.has("card-port")) {
-    const auto v = parse_hex(parsed.value("card-port"), platform::CARD_PORT_MIN, platform::CARD_PORT_MAX);
-    if (!v) return bad("card-port");
-    o.machine.card_port = static_cast<uint16_t>(*v);
-  }
-  if (parsed.has("card-irq")) {
-    const auto v = parse_decimal(parsed.value("card-irq"), 0, 15);
-    if (!v) return bad("card-irq");
-    o.machine.card_irq = static_cast<uint8_t>(*v);
-  }
-  if (parsed.has("card-dma")) {
-    const auto v = parse_decimal(parsed.value("card-dma"), 0, 3);
-    if (!v) return bad("card-dma");
-    o.machine.card_dma = static_cast<uint8_t>(*v);
-  }
-  o.machine.ems = !parsed.has("no-ems");
+  if (!apps::read_machine_options(parsed, o.machine, error)) return std::nullopt;
   const fs::path module(o.module);
   o.machine.current_directory = module.has_parent_path() ? module.parent_path().string() : ".";
   o.machine.data_directories = {fs::current_path().string()};
@@ -129,14 +96,19 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
   return o;
 }
 
-
-// Why a play did not happen, from what the machine saw.
+// Why the module did not play, in the same words for --render, --trace and interactive play,
+// told from what the machine saw: what DOS did with the file, the card against the settings.
 std::string play_failure(platform::Machine& machine, const PlayerOptions& o, sound::PlayResult result) {
   switch (result) {
     case sound::PlayResult::NotAModule: return apps::module_load_failure(machine, o.machine.command_tail);
     case sound::PlayResult::NoCard: return apps::card_absent_reason(machine, sound::state());
     default: return o.module + ": " + std::string(sound::play_failure_text(result));
   }
+}
+
+int report(const std::string& failure) {
+  std::fprintf(stderr, "player: %s\n", failure.c_str());
+  return 1;
 }
 
 // --- offline render ------------------------------------------------------------------------
@@ -229,29 +201,18 @@ int render(const PlayerOptions& o) {
   const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
   progress.finish();
   const bool written = host.finish();
-  const std::string failure = result != sound::PlayResult::Played ? play_failure(machine, o, result) : stalled;
-  if (!failure.empty()) {
-    std::fprintf(stderr, "player: %s\n", failure.c_str());
-    return 1;
-  }
-  if (!written) {
-    std::fprintf(stderr, "player: cannot write %s: %s\n", o.render.c_str(), host.why_failed().c_str());
-    return 1;
-  }
+  if (result != sound::PlayResult::Played) return report(play_failure(machine, o, result));
+  if (!stalled.empty()) return report(stalled);
+  if (!written) return report("cannot write " + o.render + ": " + host.why_failed());
   return 0;
 }
 
 // --- trace ---------------------------------------------------------------------------------
 
 int trace(const PlayerOptions& o) {
-#ifdef PLAYER_HAS_TRACE
-  return sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout,
-                          [&](platform::Machine& machine, sound::PlayResult result) { return play_failure(machine, o, result); });
-#else
-  (void)o;
-  std::fprintf(stderr, "player: --trace is not built in this version\n");
-  return 1;
-#endif
+  platform::Machine machine(o.machine);
+  const sound::PlayResult result = sound::run_trace(machine, o.machine.command_tail, o.ticks, stdout);
+  return result == sound::PlayResult::Played ? 0 : report(play_failure(machine, o, result));
 }
 
 // --- interactive ---------------------------------------------------------------------------
@@ -260,28 +221,25 @@ int trace(const PlayerOptions& o) {
 class TerminalPlayerHost : public platform::host::RealtimeHost {
  public:
   TerminalPlayerHost() : RealtimeHost(platform::host::RealtimeSettings{.window = false}) {}
-  bool poll_key(uint16_t& key) override {
-    reached_keys_ = true;
-    return terminal_.read_key(key);
-  }
-  // The player asks for keys only once its music plays: before, it printed an error and left.
-  bool reached_keys() const { return reached_keys_; }
+  bool poll_key(uint16_t& key) override { return terminal_.read_key(key); }
 
  private:
   platform::host::RawTerminal terminal_;
-  bool reached_keys_ = false;
 };
 
-// The sound system's own player says only "MOD ERROR" or "SB ERROR" and ends with 0; what DOS
-// saw tells which and why. It asks for its effect sample only after the module has loaded.
-std::string standalone_failure(platform::Machine& machine, const PlayerOptions& o) {
-  const bool module_loaded = std::any_of(machine.dos().file_opens().begin(), machine.dos().file_opens().end(),
-                                         [](const platform::FileOpen& f) { return f.name == "SAMPLE1.SAM"; });
-  return module_loaded ? apps::card_absent_reason(machine, sound::state())
-                       : apps::module_load_failure(machine, o.machine.command_tail);
+// The sound system's own player answers a module it cannot play only with a line of its own and
+// DOS exit code 0. The same start on a machine of the same make, ended at once, tells first: why
+// it would not play, or nothing.
+std::string unplayable(const PlayerOptions& o) {
+  platform::Machine machine(o.machine);
+  sound::PlayHooks hooks;
+  hooks.step = [] { return false; };
+  const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
+  return result == sound::PlayResult::Played ? std::string() : play_failure(machine, o, result);
 }
 
 int interactive(const PlayerOptions& o) {
+  if (const std::string why = unplayable(o); !why.empty()) return report(why);
   TerminalPlayerHost host;
   std::string reason;
   if (!host.open(reason)) {
@@ -289,20 +247,16 @@ int interactive(const PlayerOptions& o) {
     return 1;
   }
   platform::Machine machine(o.machine, &host);
-  const int code = machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+  return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
     sound::start_program(regs);
     sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
-  if (!host.reached_keys() && !machine.dos().last_run_host_stopped()) {
-    std::fprintf(stderr, "player: %s\n", standalone_failure(machine, o).c_str());
-    return 1;
-  }
-  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::host::set_program_name(player_program().name);
   int exit_code = 0;
   const auto parsed = apps::parse_command_line(argc, argv, player_program(), exit_code);
   if (!parsed) return exit_code;

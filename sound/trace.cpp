@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sound/program.h"
 #include "sound/sequencer.h"
 
 namespace sound {
@@ -12,6 +11,12 @@ namespace {
 int traced_channels(const SoundState& s) { return std::min<int>(s.channel_count, MAX_CHANNELS); }
 
 }  // namespace
+
+PlayResult trace_module(const platform::MachineConfig& config, const std::string& dos_name,
+                        std::optional<uint32_t> ticks, const TickVisitor& visit) {
+  platform::Machine machine(config);
+  return trace_module(machine, dos_name, ticks, visit);
+}
 
 PlayResult trace_module(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
                         const TickVisitor& visit) {
@@ -36,18 +41,15 @@ PlayResult trace_module(platform::Machine& machine, const std::string& dos_name,
   return result;
 }
 
-bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
-                  std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error) {
+PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
+                     std::optional<uint32_t> ticks, std::FILE* out) {
   platform::Machine machine(config);
-  const PlayResult result = trace_module(machine, dos_name, ticks, visit);
-  error = play_failure_text(result);
-  return result == PlayResult::Played;
+  return run_trace(machine, dos_name, ticks, out);
 }
 
-int run_trace(const platform::MachineConfig& config, const std::string& dos_name, std::optional<uint32_t> ticks,
-              std::FILE* out, const FailureText& explain) {
+PlayResult run_trace(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                     std::FILE* out) {
   bool header_written = false;
-  platform::Machine machine(config);
   const PlayResult result = trace_module(machine, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
@@ -56,12 +58,7 @@ int run_trace(const platform::MachineConfig& config, const std::string& dos_name
     write_trace_line(out, tick, s);
   });
   std::fflush(out);
-  if (result != PlayResult::Played) {
-    const std::string why = explain ? explain(machine, result) : dos_name + ": " + std::string(play_failure_text(result));
-    std::fprintf(stderr, "player: %s\n", why.c_str());
-    return 1;
-  }
-  return 0;
+  return result;
 }
 
 void write_trace_header(std::FILE* out, int channels) {

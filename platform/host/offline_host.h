@@ -45,7 +45,6 @@ struct OfflineSettings {
   int scale = 3;       // video size: 320x240 per unit
   bool progress = true;
   Time time_limit = 0; // machine time after which the run is ended (0: none)
-  std::string name = "intro";  // the program name that starts its messages
 };
 
 class OfflineHost : public Host {

@@ -23,6 +23,7 @@
 #include "platform/host/frame_render.h"
 #include "platform/host/pc_keys.h"
 #include "platform/host/png_writer.h"
+#include "platform/host/program_name.h"
 #include "platform/host/stop_signal.h"
 
 namespace platform::host {
@@ -188,7 +189,7 @@ struct RealtimeHost::Impl {
     clock.hold(host_ns());
     if (!device) {
       if (!audio_failed_said) {
-        std::fprintf(stderr, "intro: no audio device (%s); playing on without sound\n", SDL_GetError());
+        std::fprintf(stderr, "%s: no audio device (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
         audio_failed_said = true;
       }
       return;
@@ -276,9 +277,10 @@ struct RealtimeHost::Impl {
     std::string path = std::string(name) + ".png";
     for (int n = 2; std::filesystem::exists(path); ++n) path = std::string(name) + "-" + std::to_string(n) + ".png";
     if (write_png(path, shot)) {
-      std::fprintf(stderr, "intro: screenshot saved to %s\n", std::filesystem::absolute(path).string().c_str());
+      std::fprintf(stderr, "%s: screenshot saved to %s\n", program_name().c_str(),
+                   std::filesystem::absolute(path).string().c_str());
     } else {
-      std::fprintf(stderr, "intro: could not save a screenshot to %s\n", path.c_str());
+      std::fprintf(stderr, "%s: could not save a screenshot to %s\n", program_name().c_str(), path.c_str());
     }
   }
 
@@ -321,8 +323,8 @@ struct RealtimeHost::Impl {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked;
     const int scale = fitting_scale(asked, usable.w, usable.h);
     if (scale != asked) {
-      std::fprintf(stderr, "intro: --scale %d (%dx%d) does not fit the desktop's usable area (%dx%d); using --scale %d (%dx%d)\n",
-                   asked, display_width(asked), display_height(asked), usable.w, usable.h, scale,
+      std::fprintf(stderr, "%s: --scale %d (%dx%d) does not fit the desktop's usable area (%dx%d); using --scale %d (%dx%d)\n",
+                   program_name().c_str(), asked, display_width(asked), display_height(asked), usable.w, usable.h, scale,
                    display_width(scale), display_height(scale));
     }
     return scale;
@@ -387,7 +389,7 @@ bool RealtimeHost::open(std::string& error) {
       s.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     if (!s.audio_subsystem) {
-      std::fprintf(stderr, "intro: no audio (%s); playing on without sound\n", SDL_GetError());
+      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
       s.audio_failed_said = true;
     }
   }
