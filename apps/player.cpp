@@ -8,6 +8,8 @@
 // The module's directory is the DOS current directory (as if the player had been started there
 // with the plain file name); a configuration file SS.CFG is looked for there first, then in the
 // directory the player was started from.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +66,13 @@ struct PlayerOptions {
   platform::MachineConfig machine;
 };
 
+bool names_wav(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return name.size() > 4 && ext.size() == 4 && std::equal(ext.begin(), ext.end(), ".wav", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
 std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
   PlayerOptions o;
   if (parsed.positional.size() != 1) {
@@ -71,7 +80,13 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
     return std::nullopt;
   }
   o.module = parsed.positional.front();
-  if (parsed.has("render")) o.render = parsed.value("render");
+  if (parsed.has("render")) {
+    o.render = parsed.value("render");
+    if (!names_wav(o.render)) {
+      error = "--render \"" + o.render + "\": the player writes a WAV file, so the name must end in .wav";
+      return std::nullopt;
+    }
+  }
   if (parsed.has("seconds")) {
     const auto v = apps::decimal_option(parsed, "seconds", 1, 24 * 3600, error);
     if (!v) return std::nullopt;

@@ -169,6 +169,24 @@ TEST_F(RunEndings, MessagesNameWhatTheMachineSaw) {
   });
 }
 
+// A value that cannot work is refused before anything runs or is made.
+TEST_F(RunEndings, UsageErrorsMakeNothing) {
+  auto nothing_made = [](const fs::path& d) {
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(d)) entries += e.path().filename() != "stdout.txt" && e.path().filename() != "stderr.txt";
+    return entries == 0;
+  };
+  check({
+      {"a forgotten --render value", nullptr, BIN + "/intro --render --headless", 2, {"\"--headless\" is an option"}, nothing_made},
+      {"a video format the export does not make", nullptr, BIN + "/intro --render clip.avi", 2, {"not this format"}, nothing_made},
+      {"a pace too slow for the cues", nullptr, BIN + "/intro --render out --fps 2", 2, {"--fps 2 is too slow"}, nothing_made},
+      {"the card on the timer's line", nullptr, BIN + "/intro --render out --card-irq 0", 2, {"timer's line"}, nothing_made},
+      {"player: the card on the cascade", nullptr, BIN + "/player --render out.wav --card-irq 2 " + MODULE, 2, {"cascade"}, nothing_made},
+      {"player: a video name for a WAV", nullptr, BIN + "/player --render x.mp4 " + MODULE, 2, {"must end in .wav"}, nothing_made},
+      {"player: an empty --render", nullptr, BIN + "/player --render '' " + MODULE, 2, {"must end in .wav"}, nothing_made},
+  });
+}
+
 TEST_F(RunEndings, AnUnreadableModuleSaysSo) {
   // Root reads every file: the run is made as nobody, in a directory nobody may write.
   const bool root = geteuid() == 0;
