@@ -261,11 +261,19 @@ int interactive(const PlayerOptions& o) {
     std::fprintf(stderr, "player: %s\n", reason.c_str());
     return 1;
   }
+  // Only the card is watched: the user may pause the music (the 0 key), which holds its position.
+  host.set_position_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; }, false);
   platform::Machine machine(o.machine, &host);
-  return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+  const int code = machine.exec(sound::program_image(), [&](platform::Regs& regs) {
     sound::start_program(regs);
     sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
+  // The card stopped taking bytes (its interrupt or DMA elsewhere): the host ended the play.
+  if (host.music_timed_out()) {
+    const platform::host::MusicWatchdog& w = host.watchdog();
+    return report(apps::music_stall_message(machine, sound::state(), w.stall(), w.last_position(), o.machine.command_tail));
+  }
+  return code;
 }
 
 }  // namespace

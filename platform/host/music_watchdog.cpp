@@ -19,7 +19,7 @@ bool MusicWatchdog::expired(Time now) {
     heard_at_ = now;
     heard_position_ = position_;
   }
-  const bool position_still = probe_ && now - moved_at_ >= MUSIC_STALL_LIMIT;
+  const bool position_still = probe_ && position_rule_ && now - moved_at_ >= MUSIC_STALL_LIMIT;
   const bool card_silent = now - heard_at_ >= MUSIC_STALL_LIMIT;
   if (position_still) stall_ = moved_ ? MusicStall::PositionStill : MusicStall::NeverStarted;
   else if (card_silent) stall_ = ever_heard_ ? MusicStall::CardSilent : MusicStall::NeverStarted;

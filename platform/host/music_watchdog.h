@@ -28,8 +28,12 @@ enum class MusicStall {
 
 class MusicWatchdog {
  public:
-  // Without a probe only the card is watched.
-  void set_probe(std::function<MusicPosition()> probe) { probe_ = std::move(probe); }
+  // Without a probe only the card is watched. With `position_rule` false the probe only says
+  // where the music stood (a player whose user may pause the music keeps the card rule alone).
+  void set_probe(std::function<MusicPosition()> probe, bool position_rule = true) {
+    probe_ = std::move(probe);
+    position_rule_ = position_rule;
+  }
   // The card played bytes since the last retrace.
   void heard() { heard_ = true; }
   // Called with the machine time at each retrace: true once the run must end.
@@ -45,6 +49,7 @@ class MusicWatchdog {
 
  private:
   std::function<MusicPosition()> probe_;
+  bool position_rule_ = true;
   bool heard_ = false;
   bool ever_heard_ = false;
   bool moved_ = false;

@@ -67,7 +67,9 @@ class RealtimeHost : public Host {
   bool window_closed() const;
   // What the music position reads, for the music watchdog (see music_watchdog.h). Without a
   // probe only the card is watched.
-  void set_position_probe(std::function<MusicPosition()> probe) { watchdog_.set_probe(std::move(probe)); }
+  void set_position_probe(std::function<MusicPosition()> probe, bool position_rule = true) {
+    watchdog_.set_probe(std::move(probe), position_rule);
+  }
   // The program has ended: the music is no longer watched while its last screen is held.
   void stop_watching_music() { watchdog_.stop(); }
   bool music_timed_out() const { return watchdog_.fired(); }
