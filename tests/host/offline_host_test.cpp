@@ -152,20 +152,34 @@ TEST_F(OfflineRun, WritesFramesAudioMarkersAndTextPage) {
   EXPECT_NEAR(static_cast<double>(lead) / CARD_RATE, std::stod(first[2]), 0.005);
 }
 
-TEST_F(OfflineRun, EndsARunWhoseCardNeverPlays) {
-  OfflineHost host(OfflineSettings{dir.string(), 1, false});
-  std::string error;
-  ASSERT_TRUE(host.open(error)) << error;
-  Machine machine(MachineConfig{}, &host);
-  ProgramImage image;
-  image.paragraphs = 0x100;
-  machine.exec(image, [](Regs&) {
-    for (;;) wait_retraces(1);  // waits on music that never comes
-  });
-  EXPECT_TRUE(host.music_timed_out());
-  EXPECT_NEAR(static_cast<double>(machine.now()) / PS_PER_SECOND, 5.0, 0.05);
-  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), "", error)) << error;
-  EXPECT_FALSE(fs::exists(dir / "audio.wav"));
+// A program that waits for ever is ended by whichever comes first: the watchdog (nothing played
+// for five seconds) or the export's bound on machine time.
+TEST_F(OfflineRun, EndsARunThatWouldWaitForEver) {
+  const struct {
+    Time limit;
+    double ends_at;
+    bool by_watchdog;
+  } cases[] = {
+      {0, 5.0, true},
+      {2 * PS_PER_SECOND, 2.0, false},
+      {60 * PS_PER_SECOND, 5.0, true},
+  };
+  for (const auto& c : cases) {
+    OfflineHost host(OfflineSettings{dir.string(), 1, false, c.limit});
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    Machine machine(MachineConfig{}, &host);
+    ProgramImage image;
+    image.paragraphs = 0x100;
+    machine.exec(image, [](Regs&) {
+      for (;;) wait_retraces(1);  // waits on music that never comes
+    });
+    EXPECT_EQ(host.music_timed_out(), c.by_watchdog) << c.limit;
+    EXPECT_EQ(host.time_limit_reached(), !c.by_watchdog) << c.limit;
+    EXPECT_NEAR(static_cast<double>(machine.now()) / PS_PER_SECOND, c.ends_at, 0.05) << c.limit;
+    ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), "ended early", error)) << error;
+    EXPECT_FALSE(fs::exists(dir / "audio.wav"));
+  }
 }
 
 // The status file says what the export is: a finished one complete, an interrupted or failed one
