@@ -16,7 +16,6 @@
 #include <regex>
 #include <system_error>
 
-#include "platform/host/png_writer.h"
 #include "platform/host/program_name.h"
 #include "platform/host/stop_signal.h"
 #include "platform/host/video_formats.h"
@@ -173,6 +172,7 @@ bool OfflineHost::open(std::string& error) {
       error = "cannot write " + markers_path + ": " + std::strerror(errno);
       return false;
     }
+    frame_files_ = std::make_unique<FrameFileWriter>(FRAME_PNG_COMPRESSION);
     std::fputs(position_probe_ ? "frame\ttime\tlabel\torder\trow\n" : "frame\ttime\tlabel\n", markers_);
     std::fflush(markers_);
   }
@@ -192,12 +192,8 @@ void OfflineHost::write_frame(const VideoFrame& frame) {
       fail("ffmpeg stopped taking frames (see its message above)");
     }
   } else {
-    // Under its own name only once whole: a killed export leaves no half frame.
-    const std::string path = frames_dir_ + "/" + frame_name(frame.number);
-    const std::string part = path + ".part";
-    if (!write_png(part, frame_, FRAME_PNG_COMPRESSION) || std::rename(part.c_str(), path.c_str()) != 0) {
-      fail("cannot write " + path + ": " + std::strerror(errno));
-    }
+    frame_files_->submit(frames_dir_ + "/" + frame_name(frame.number), std::move(frame_));
+    if (const std::string why = frame_files_->failure(); !why.empty()) fail(why);
   }
 }
 
@@ -289,6 +285,10 @@ bool OfflineHost::finish_video(bool complete) {
 }
 
 bool OfflineHost::finish_directory(const uint8_t* text_page) {
+  if (frame_files_) {
+    frame_files_->finish();
+    if (const std::string why = frame_files_->failure(); !why.empty()) fail(why);
+  }
   if (markers_ && std::fclose(markers_) != 0) fail("cannot write markers.tsv");
   markers_ = nullptr;
   const std::string page_path = (fs::path(settings_.target) / "textpage.bin").string();

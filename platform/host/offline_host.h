@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/frame_file_writer.h"
 #include "platform/host/frame_render.h"
 #include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
@@ -112,6 +113,7 @@ class OfflineHost : public Host {
   RgbImage frame_, scaled_;
   std::string error_;
   std::unique_ptr<Progress> progress_;
+  std::unique_ptr<FrameFileWriter> frame_files_;
 };
 
 // The ffmpeg program on PATH, or empty.
