@@ -1,6 +1,5 @@
 #include "platform/host/realtime_host.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "platform/host/pc_keys.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/program_name.h"
+#include "platform/host/sdl_library.h"
 #include "platform/host/stop_signal.h"
 
 namespace platform::host {
@@ -71,6 +71,9 @@ class QuietStderr {
  private:
   int saved_;
 };
+
+// Set by the first host that needs a window or audio; every SDL call comes after that.
+const SdlLibrary* sdl = nullptr;
 
 int64_t host_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -157,7 +160,7 @@ struct RealtimeHost::Impl {
   }
 
   void close_audio() {
-    if (device) SDL_CloseAudioDevice(device);
+    if (device) sdl->CloseAudioDevice(device);
     device = 0;
     playing = false;
     consuming = false;
@@ -183,13 +186,13 @@ struct RealtimeHost::Impl {
     SDL_AudioSpec want = device_spec(static_cast<int>(rate / static_cast<uint32_t>(channels)), channels, this);
     {
       const QuietStderr quiet;
-      device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
+      device = sdl->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
     }
     // Opening took host time the machine did not live through.
     clock.hold(host_ns());
     if (!device) {
       if (!audio_failed_said) {
-        std::fprintf(stderr, "%s: no audio device (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
+        std::fprintf(stderr, "%s: no audio device (%s); playing on without sound\n", program_name().c_str(), sdl->GetError());
         audio_failed_said = true;
       }
       return;
@@ -220,17 +223,17 @@ struct RealtimeHost::Impl {
   // the picture area, then linear down to it.
   void ensure_textures(int w, int h, int out_w, int out_h) {
     if (w != frame_w || h != frame_h) {
-      if (frame_texture) SDL_DestroyTexture(frame_texture);
-      frame_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
-      SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
+      if (frame_texture) sdl->DestroyTexture(frame_texture);
+      frame_texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
+      sdl->SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
       frame_w = w;
       frame_h = h;
     }
     const int kw = std::max(1, (out_w + w - 1) / w) * w, kh = std::max(1, (out_h + h - 1) / h) * h;
     if (kw != sharp_w || kh != sharp_h) {
-      if (sharp_texture) SDL_DestroyTexture(sharp_texture);
-      sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kw, kh);
-      if (sharp_texture) SDL_SetTextureScaleMode(sharp_texture, SDL_ScaleModeLinear);
+      if (sharp_texture) sdl->DestroyTexture(sharp_texture);
+      sharp_texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kw, kh);
+      if (sharp_texture) sdl->SetTextureScaleMode(sharp_texture, SDL_ScaleModeLinear);
       sharp_w = kw;
       sharp_h = kh;
     }
@@ -239,7 +242,7 @@ struct RealtimeHost::Impl {
   // The largest 4:3 area of the window, centred; the rest stays black.
   SDL_Rect picture_area() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    sdl->GetRendererOutputSize(renderer, &w, &h);
     SDL_Rect r{0, 0, w, w * 3 / 4};
     if (r.h > h) {
       r.h = h;
@@ -253,19 +256,19 @@ struct RealtimeHost::Impl {
   void present() {
     const SDL_Rect area = picture_area();
     ensure_textures(frame_image.width, frame_image.height, area.w, area.h);
-    SDL_UpdateTexture(frame_texture, nullptr, frame_image.rgb.data(), frame_image.width * 3);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    sdl->UpdateTexture(frame_texture, nullptr, frame_image.rgb.data(), frame_image.width * 3);
+    sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
     if (sharp_texture) {
-      SDL_SetRenderTarget(renderer, sharp_texture);
-      SDL_RenderCopy(renderer, frame_texture, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, sharp_texture, nullptr, &area);
+      sdl->SetRenderTarget(renderer, sharp_texture);
+      sdl->RenderCopy(renderer, frame_texture, nullptr, nullptr);
+      sdl->SetRenderTarget(renderer, nullptr);
+      sdl->RenderClear(renderer);
+      sdl->RenderCopy(renderer, sharp_texture, nullptr, &area);
     } else {
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, frame_texture, nullptr, &area);
+      sdl->RenderClear(renderer);
+      sdl->RenderCopy(renderer, frame_texture, nullptr, &area);
     }
-    SDL_RenderPresent(renderer);
+    sdl->RenderPresent(renderer);
   }
 
   void screenshot() {
@@ -286,15 +289,15 @@ struct RealtimeHost::Impl {
 
   void show_pointer(bool shown) {
     if (shown == pointer_shown) return;
-    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    sdl->ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     pointer_shown = shown;
   }
 
   void pump_events() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl->PollEvent(&e)) {
       if (e.type == SDL_MOUSEMOTION) {
-        pointer_moved_ms = SDL_GetTicks();
+        pointer_moved_ms = sdl->GetTicks();
         show_pointer(true);
       } else if (e.type == SDL_QUIT ||
           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
@@ -303,8 +306,8 @@ struct RealtimeHost::Impl {
         const SDL_Keycode sym = e.key.keysym.sym;
         const Uint16 mod = e.key.keysym.mod;
         if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-          const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          const bool full = sdl->GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          sdl->SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else if (sym == SDLK_F5 && (mod & KMOD_CTRL)) {
           if (video_ready) screenshot();
         } else if (sym > 0 && sym < 0x80 && !(mod & (KMOD_CTRL | KMOD_ALT))) {
@@ -313,14 +316,14 @@ struct RealtimeHost::Impl {
         }
       }
     }
-    if (pointer_shown && SDL_GetTicks() - pointer_moved_ms >= POINTER_REST_MS) show_pointer(false);
+    if (pointer_shown && sdl->GetTicks() - pointer_moved_ms >= POINTER_REST_MS) show_pointer(false);
   }
 
   // The scale asked for, brought down to fit the desktop's usable area (the screen less panels
   // and docks), said once when it is.
   int scale_for_desktop(int asked) const {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked;
+    if (sdl->GetDisplayUsableBounds(0, &usable) != 0) return asked;
     const int scale = fitting_scale(asked, usable.w, usable.h);
     if (scale != asked) {
       std::fprintf(stderr, "%s: --scale %d (%dx%d) does not fit the desktop's usable area (%dx%d); using --scale %d (%dx%d)\n",
@@ -339,57 +342,70 @@ RealtimeHost::RealtimeHost(RealtimeSettings settings) : impl_(std::make_unique<I
 RealtimeHost::~RealtimeHost() {
   Impl& s = *impl_;
   s.close_audio();
-  if (s.sharp_texture) SDL_DestroyTexture(s.sharp_texture);
-  if (s.frame_texture) SDL_DestroyTexture(s.frame_texture);
-  if (s.renderer) SDL_DestroyRenderer(s.renderer);
-  if (s.window) SDL_DestroyWindow(s.window);
-  if (s.window || s.audio_subsystem) SDL_Quit();
+  if (s.sharp_texture) sdl->DestroyTexture(s.sharp_texture);
+  if (s.frame_texture) sdl->DestroyTexture(s.frame_texture);
+  if (s.renderer) sdl->DestroyRenderer(s.renderer);
+  if (s.window) sdl->DestroyWindow(s.window);
+  if (s.window || s.audio_subsystem) sdl->Quit();
 }
 
 bool RealtimeHost::open(std::string& error) {
   Impl& s = *impl_;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the host's stop request
+  if (s.settings.window || s.settings.audio) {
+    std::string missing;
+    sdl = load_sdl(missing);
+    if (!sdl && s.settings.window) {
+      error = missing;
+      return false;
+    }
+    if (!sdl) {
+      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), missing.c_str());
+      s.settings.audio = false;
+      s.audio_failed_said = true;
+    }
+  }
+  if (sdl) sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the host's stop request
   if (s.settings.window) {
     const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     // Without a Wayland session, do not let the Wayland client library complain about it.
-    if (!driver_chosen && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = SDL_GetError();
+    if (!driver_chosen && !std::getenv("WAYLAND_DISPLAY")) sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = sdl->GetError();
       return false;
     }
     // SDL's last resorts draw nowhere: unless asked for, they are no display.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver = sdl->GetCurrentVideoDriver() ? sdl->GetCurrentVideoDriver() : "";
     if (!driver_chosen && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      sdl->QuitSubSystem(SDL_INIT_VIDEO);
       error = "no X11, Wayland or console display";
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (s.settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int scale = s.scale_for_desktop(s.settings.scale);
-    s.window = SDL_CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    s.window = sdl->CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 display_width(scale), display_height(scale), flags);
-    s.pointer_moved_ms = SDL_GetTicks();
-    if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (s.window && !s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    s.pointer_moved_ms = sdl->GetTicks();
+    if (s.window) s.renderer = sdl->CreateRenderer(s.window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (s.window && !s.renderer) s.renderer = sdl->CreateRenderer(s.window, -1, 0);
     if (!s.renderer) {
-      error = SDL_GetError();
-      if (s.window) SDL_DestroyWindow(s.window);
+      error = sdl->GetError();
+      if (s.window) sdl->DestroyWindow(s.window);
       s.window = nullptr;
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      sdl->QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderPresent(s.renderer);
+    sdl->SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    sdl->RenderClear(s.renderer);
+    sdl->RenderPresent(s.renderer);
   }
   if (s.settings.audio) {
     {
       const QuietStderr quiet;
-      s.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      s.audio_subsystem = sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     if (!s.audio_subsystem) {
-      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
+      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), sdl->GetError());
       s.audio_failed_said = true;
     }
   }
@@ -479,7 +495,7 @@ void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate,
     s.start_wait_since_ns = host_ns();
     s.smoothed_level = AUDIO_TARGET_SECONDS;
     s.stats.lowest_ms = s.stats.highest_ms = AUDIO_START_SECONDS * 1000;
-    SDL_PauseAudioDevice(s.device, 0);
+    sdl->PauseAudioDevice(s.device, 0);
   }
 }
 
