@@ -1,18 +1,13 @@
-#include "platform/host/frame_file_writer.h"
+#include "platform/host/frame_workers.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "platform/host/png_writer.h"
 
 namespace platform::host {
 
 namespace {
 
-// Compression of one frame takes about four times as long as the machine takes to make it:
-// a few workers keep up, more only compete with the other programs of the machine.
+// Compressing a frame takes a few times as long as the machine takes to make it: a few
+// workers keep up, more only compete with the machine's other programs.
 constexpr unsigned MAX_WORKERS = 6;
 constexpr size_t FRAMES_QUEUED_PER_WORKER = 4;
 
@@ -23,30 +18,30 @@ unsigned worker_count(unsigned asked) {
 
 }  // namespace
 
-FrameFileWriter::FrameFileWriter(int compression, unsigned workers)
-    : compression_(compression), capacity_(worker_count(workers) * FRAMES_QUEUED_PER_WORKER) {
+FrameWorkers::FrameWorkers(Work work, unsigned workers)
+    : work_(std::move(work)), capacity_(worker_count(workers) * FRAMES_QUEUED_PER_WORKER) {
   const unsigned n = worker_count(workers);
-  for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+  for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { this->work(); });
 }
 
-FrameFileWriter::~FrameFileWriter() { finish(); }
+FrameWorkers::~FrameWorkers() { finish(); }
 
-void FrameFileWriter::submit(std::string path, RgbImage&& image) {
+void FrameWorkers::submit(std::string name, RgbImage&& frame) {
   std::unique_lock<std::mutex> lock(lock_);
   taken_.wait(lock, [&] { return jobs_.size() < capacity_ || !failure_.empty(); });
   if (!failure_.empty()) return;
-  jobs_.push_back({std::move(path), std::move(image)});
-  image = RgbImage{};
+  jobs_.push_back({std::move(name), std::move(frame)});
+  frame = RgbImage{};
   lock.unlock();
   queued_.notify_one();
 }
 
-std::string FrameFileWriter::failure() {
+std::string FrameWorkers::failure() {
   const std::lock_guard<std::mutex> lock(lock_);
   return failure_;
 }
 
-void FrameFileWriter::finish() {
+void FrameWorkers::finish() {
   {
     const std::lock_guard<std::mutex> lock(lock_);
     closing_ = true;
@@ -56,25 +51,23 @@ void FrameFileWriter::finish() {
   workers_.clear();
 }
 
-void FrameFileWriter::work() {
+void FrameWorkers::work() {
   for (;;) {
     std::unique_lock<std::mutex> lock(lock_);
     queued_.wait(lock, [&] { return !jobs_.empty() || closing_; });
     if (jobs_.empty()) return;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
-    const bool give_up = !failure_.empty();
+    const bool given_up = !failure_.empty();
     lock.unlock();
     taken_.notify_one();
-    if (give_up) continue;
-    const std::string part = job.path + ".part";
-    if (!write_png(part, job.image, compression_) || std::rename(part.c_str(), job.path.c_str()) != 0) {
-      const std::string why = std::strerror(errno);
-      lock.lock();
-      if (failure_.empty()) failure_ = "cannot write " + job.path + ": " + why;
-      lock.unlock();
-      taken_.notify_all();
-    }
+    if (given_up) continue;
+    std::string error = work_(job.frame, job.name);
+    if (error.empty()) continue;
+    lock.lock();
+    if (failure_.empty()) failure_ = std::move(error);
+    lock.unlock();
+    taken_.notify_all();
   }
 }
 

@@ -1,14 +1,14 @@
-// Writes an export's frames as PNG files on a few worker threads, so that the machine goes on
-// while earlier frames are compressed. The queue is bounded: a machine faster than the disk
-// waits for a free place instead of holding every frame in memory.
+// Hands an export's frames to worker threads, so that the machine goes on while earlier frames
+// are compressed, scaled or written. The queue is bounded: a machine faster than its workers
+// waits for a free place instead of holding every frame in memory. With one worker the frames
+// are worked on in the order they came.
 //
-// Each file appears under its own name only once whole (written as NAME.part, then renamed),
-// so a killed export leaves no half frame. Threads: submit(), failure() and finish() are for
-// the one thread that makes the frames.
+// Threads: submit(), failure() and finish() are for the one thread that makes the frames.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,30 +18,33 @@
 
 namespace platform::host {
 
-class FrameFileWriter {
+class FrameWorkers {
  public:
-  // `workers` 0: one per core, up to a few (more gain nothing against one machine thread).
-  explicit FrameFileWriter(int compression, unsigned workers = 0);
-  ~FrameFileWriter();
-  FrameFileWriter(const FrameFileWriter&) = delete;
-  FrameFileWriter& operator=(const FrameFileWriter&) = delete;
+  // What is done with each frame: `name` is the one it was submitted with; an error message, or
+  // empty when it went well. The first error stops the work on later frames.
+  using Work = std::function<std::string(const RgbImage& frame, const std::string& name)>;
 
-  // Queues `image` (taken over: the caller's is left empty) to be written to `path`; waits while
-  // the queue is full.
-  void submit(std::string path, RgbImage&& image);
-  // The first write that failed, or empty. Any thread that found one stops taking frames.
+  // `workers` 0: one per core, up to a few (more gain nothing against one machine thread).
+  FrameWorkers(Work work, unsigned workers = 0);
+  ~FrameWorkers();
+  FrameWorkers(const FrameWorkers&) = delete;
+  FrameWorkers& operator=(const FrameWorkers&) = delete;
+
+  // Queues `frame` (taken over: the caller's is left empty); waits while the queue is full.
+  void submit(std::string name, RgbImage&& frame);
+  // The first work that failed, or empty.
   std::string failure();
-  // Writes what is queued, stops the workers; then failure() is final.
+  // Works off what is queued and stops the workers; then failure() is final.
   void finish();
 
  private:
   struct Job {
-    std::string path;
-    RgbImage image;
+    std::string name;
+    RgbImage frame;
   };
   void work();
 
-  const int compression_;
+  const Work work_;
   const size_t capacity_;
   std::mutex lock_;
   std::condition_variable queued_, taken_;
