@@ -35,7 +35,7 @@ const ProgramInfo& intro_program() {
         {
             {"render", "DIR|FILE.mp4", "export offline: frames, audio.wav, textpage.bin, markers.tsv in DIR, or one video file (ffmpeg)"},
             {"fps", "N", "pace of the loops not tied to the retrace, " + std::to_string(slowest_fps()) + "-1000 (default 35)"},
-            {"scale", "N", "window and video size, 320x240 per unit (default 3)"},
+            {"scale", "N", "window and video size, 320x240 per unit (default 3 for the window, 2 for a video)"},
             {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
             {"headless", "", "real time without a window"},
             {"no-audio", "", "real time with silent audio that keeps the timing"},
