@@ -101,9 +101,10 @@ struct RealtimeHost::Impl {
   // --- window
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame_texture = nullptr;   // the frame in its own pixels
-  SDL_Texture* sharp_texture = nullptr;   // the frame repeated a whole number of times
-  int frame_w = 0, frame_h = 0, sharp_w = 0, sharp_h = 0;
+  SDL_Texture* texture = nullptr;  // the picture at the size it is shown
+  int texture_w = 0, texture_h = 0;
+  RgbImage scaled_image;           // display thread
+  bool redraw = false;             // the window lost or changed what it showed
   // The machine runs on a thread of its own while this (the window's) thread shows its frames:
   // a slow present never holds the machine, and so never the card's bytes, up.
   std::atomic<bool> closed{false};
@@ -240,26 +241,6 @@ struct RealtimeHost::Impl {
     return queue && byte_rate ? static_cast<double>(queue->size()) / byte_rate : 0;
   }
 
-  // Sharp scaling in two steps on the GPU: nearest to the smallest whole multiple that covers
-  // the picture area, then linear down to it.
-  void ensure_textures(int w, int h, int out_w, int out_h) {
-    if (w != frame_w || h != frame_h) {
-      if (frame_texture) sdl->DestroyTexture(frame_texture);
-      frame_texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
-      sdl->SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
-      frame_w = w;
-      frame_h = h;
-    }
-    const int kw = std::max(1, (out_w + w - 1) / w) * w, kh = std::max(1, (out_h + h - 1) / h) * h;
-    if (kw != sharp_w || kh != sharp_h) {
-      if (sharp_texture) sdl->DestroyTexture(sharp_texture);
-      sharp_texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kw, kh);
-      if (sharp_texture) sdl->SetTextureScaleMode(sharp_texture, SDL_ScaleModeLinear);
-      sharp_w = kw;
-      sharp_h = kh;
-    }
-  }
-
   // The largest 4:3 area of the window, centred; the rest stays black.
   SDL_Rect picture_area() const {
     int w = 0, h = 0;
@@ -274,22 +255,27 @@ struct RealtimeHost::Impl {
     return r;
   }
 
+  // The picture is scaled sharp here, as the video export and the screenshots scale it, and
+  // shown pixel for pixel: the same pixels on every renderer, and on a software one (a virtual
+  // X server's) a fraction of the cost of scaling on the renderer in two passes.
   void present() {
     const SDL_Rect area = picture_area();
-    ensure_textures(frame_image.width, frame_image.height, area.w, area.h);
-    sdl->UpdateTexture(frame_texture, nullptr, frame_image.rgb.data(), frame_image.width * 3);
+    if (area.w <= 0 || area.h <= 0) return;
+    scale_sharp(frame_image, area.w, area.h, scaled_image);
+    if (area.w != texture_w || area.h != texture_h) {
+      if (texture) sdl->DestroyTexture(texture);
+      texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+      texture_w = area.w;
+      texture_h = area.h;
+    }
     sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (sharp_texture) {
-      sdl->SetRenderTarget(renderer, sharp_texture);
-      sdl->RenderCopy(renderer, frame_texture, nullptr, nullptr);
-      sdl->SetRenderTarget(renderer, nullptr);
-      sdl->RenderClear(renderer);
-      sdl->RenderCopy(renderer, sharp_texture, nullptr, &area);
-    } else {
-      sdl->RenderClear(renderer);
-      sdl->RenderCopy(renderer, frame_texture, nullptr, &area);
+    sdl->RenderClear(renderer);
+    if (texture) {
+      sdl->UpdateTexture(texture, nullptr, scaled_image.rgb.data(), area.w * 3);
+      sdl->RenderCopy(renderer, texture, nullptr, &area);
     }
     sdl->RenderPresent(renderer);
+    redraw = false;
   }
 
   void screenshot() {
@@ -320,6 +306,9 @@ struct RealtimeHost::Impl {
       if (e.type == SDL_MOUSEMOTION) {
         pointer_moved_ms = sdl->GetTicks();
         show_pointer(true);
+      } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                               e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        redraw = true;
       } else if (e.type == SDL_QUIT ||
           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
         closed = true;
@@ -363,8 +352,7 @@ RealtimeHost::RealtimeHost(RealtimeSettings settings) : impl_(std::make_unique<I
 RealtimeHost::~RealtimeHost() {
   Impl& s = *impl_;
   s.close_audio();
-  if (s.sharp_texture) sdl->DestroyTexture(s.sharp_texture);
-  if (s.frame_texture) sdl->DestroyTexture(s.frame_texture);
+  if (s.texture) sdl->DestroyTexture(s.texture);
   if (s.renderer) sdl->DestroyRenderer(s.renderer);
   if (s.window) sdl->DestroyWindow(s.window);
   if (s.window || s.audio_subsystem) sdl->Quit();
@@ -407,8 +395,7 @@ bool RealtimeHost::open(std::string& error) {
     s.window = sdl->CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 display_width(scale), display_height(scale), flags);
     s.pointer_moved_ms = sdl->GetTicks();
-    if (s.window) s.renderer = sdl->CreateRenderer(s.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (s.window && !s.renderer) s.renderer = sdl->CreateRenderer(s.window, -1, 0);
+    if (s.window) s.renderer = sdl->CreateRenderer(s.window, -1, 0);
     if (!s.renderer) {
       error = sdl->GetError();
       if (s.window) sdl->DestroyWindow(s.window);
@@ -485,16 +472,17 @@ void RealtimeHost::run(const std::function<void()>& machine_work) {
     // Wake for each new frame; between frames (a machine held up) keep the window answering.
     s.frame_waiting.wait_for(lock, DISPLAY_IDLE_WAIT, [&] { return s.next_frame_new || s.machine_done; });
     if (s.machine_done) break;
-    const bool fresh = s.next_frame_new;
-    if (fresh) {
+    // Most loops draw every second retrace: the frames between are the same picture again,
+    // and showing it again would change nothing on the screen.
+    bool changed = false;
+    if (s.next_frame_new) {
       std::swap(s.next_frame, s.frame_image);
       s.next_frame_new = false;
+      changed = s.frame_image.rgb != s.next_frame.rgb;
+      s.video_ready = true;
     }
     lock.unlock();
-    if (fresh) {
-      s.video_ready = true;
-      s.present();
-    }
+    if (changed || (s.redraw && s.video_ready)) s.present();
     s.pump_events();
   }
   machine_thread.join();

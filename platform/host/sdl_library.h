@@ -16,8 +16,8 @@ namespace platform::host {
   X(DestroyTexture) X(DestroyWindow) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError)    \
   X(GetRendererOutputSize) X(GetTicks) X(GetWindowFlags) X(InitSubSystem) X(OpenAudioDevice)           \
   X(PauseAudioDevice) X(PollEvent) X(Quit) X(QuitSubSystem) X(RenderClear) X(RenderCopy)               \
-  X(RenderPresent) X(SetHint) X(SetRenderDrawColor) X(SetRenderTarget) X(SetTextureScaleMode)          \
-  X(SetWindowFullscreen) X(ShowCursor) X(UpdateTexture)
+  X(RenderPresent) X(SetHint) X(SetRenderDrawColor) X(SetWindowFullscreen) X(ShowCursor)               \
+  X(UpdateTexture)
 
 struct SdlLibrary {
 #define KALVOR_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
