@@ -36,9 +36,6 @@ namespace {
 constexpr double AUDIO_TARGET_SECONDS = 0.024;
 constexpr double AUDIO_START_SECONDS = 0.030;
 constexpr double AUDIO_CAPACITY_SECONDS = 0.040;
-// The machine is woken before a retrace when the queue would fall below this (a device buffer
-// and a little more), so that the card's bytes are there before the device asks for them.
-constexpr double AUDIO_WAKE_LEVEL_SECONDS = 0.014;
 constexpr uint16_t DEVICE_BUFFER_FRAMES = 256;
 // The steering looks at a smoothed level: the device takes its bytes in bursts.
 constexpr double LEVEL_SMOOTHING = 0.1;
@@ -220,21 +217,16 @@ struct RealtimeHost::Impl {
     return static_cast<double>(sum) / static_cast<double>(n) / byte_rate;
   }
 
-  // Nobody sees what the machine does between two retraces except through the sound: it may
-  // sleep through its timer ticks (over a thousand a second) and catch up on them in one go
-  // at the next retrace, or sooner when the sound queue would run low before it.
-  int64_t next_wake_ns(int64_t now) const {
+  // Without sound, nobody sees what the machine does between two retraces: it may sleep
+  // through its timer ticks (over a thousand a second) and catch up on them in one go at the
+  // next retrace. With an audio device it sleeps only as long as it asks: the card's bytes
+  // must reach the queue as the device takes them.
+  int64_t next_wake_ns() const {
+    if (audio_subsystem) return 0;
     const Machine& m = machine();
     Time retrace = retrace_start_time(m.frame_number());
     if (retrace <= m.now()) retrace = retrace_start_time(m.frame_number() + 1);
-    int64_t wake = clock.host_ns_when(retrace);
-    if (playing && consuming.load(std::memory_order_acquire)) {
-      // Below that level, wake at half the device's pace: sooner gains the card no bytes.
-      const double half_take = DEVICE_BUFFER_FRAMES / 2.0 * (stereo ? 2 : 1) / byte_rate;
-      const double spare = std::max(level_seconds() - AUDIO_WAKE_LEVEL_SECONDS, half_take);
-      wake = std::min(wake, now + static_cast<int64_t>(spare * 1e9));
-    }
-    return wake;
+    return clock.host_ns_when(retrace);
   }
 
   double level_seconds() const {
@@ -523,7 +515,7 @@ void RealtimeHost::sleep_until(Time machine_time) {
     host_time();
   }
   const int64_t now = host_ns();
-  const int64_t wake = std::max(impl_->clock.host_ns_when(machine_time), impl_->next_wake_ns(now));
+  const int64_t wake = std::max(impl_->clock.host_ns_when(machine_time), impl_->next_wake_ns());
   if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
 }
 
