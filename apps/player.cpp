@@ -157,8 +157,7 @@ int render(const PlayerOptions& o) {
   // After the song's end the ring still holds the last lead of music: let the card play it.
   std::optional<platform::Time> tail_end;
   double shown = 0;
-  sound::PlayHooks hooks;
-  hooks.step = [&] {
+  const auto step = [&] {
     if (host.full() || host.failed()) return false;
     platform::idle();
     if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
@@ -172,7 +171,7 @@ int render(const PlayerOptions& o) {
     }
     return !(tail_end && now >= *tail_end);
   };
-  const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
+  const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, sound::PlayHooks<decltype(step)>{{}, step});
   progress.finish();
   if (result != sound::PlayResult::Played) return report_failure(o, result);
   if (!host.finish()) {
