@@ -13,7 +13,7 @@ const ProgramInfo& intro_program() {
       "The presentation on its virtual PC: a window with sound, headless, or exported offline.",
       {
           {"render", "DIR|FILE.mp4", "export offline: frames, audio.wav, textpage.bin, markers.tsv in DIR, or one video file (ffmpeg)"},
-          {"fps", "N", "pace of the loops not tied to the retrace (default 35)"},
+          {"fps", "N", "pace every loop not tied to the retrace at the whole number of refreshes nearest N a second (default: each loop's own, see the README)"},
           {"scale", "N", "window and video size, 320x240 per unit (default 3)"},
           {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
           {"headless", "", "real time without a window"},
