@@ -315,7 +315,8 @@ TEST(StoredTexts, TitleHeadingAndDedication) {
   EXPECT_TRUE(writable(dedication));
   ASSERT_EQ(dedication[0], '\n');
   // Rows 1 to 8, each at most 19 characters, the last one written; an empty row between any two
-  // lines.
+  // lines. A row of 19 followed by a line break would leave a row empty: the writer wraps after
+  // 19 by itself.
   std::vector<std::string> rows;
   size_t start = 1;
   for (size_t nl; (nl = dedication.find('\n', start)) != std::string::npos; start = nl + 1) {
@@ -325,7 +326,7 @@ TEST(StoredTexts, TitleHeadingAndDedication) {
   ASSERT_EQ(rows.size(), 8u);
   int lines = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
-    EXPECT_LE(rows[r].size(), 19u) << rows[r];
+    EXPECT_LE(rows[r].size(), r + 1 < rows.size() ? 18u : 19u) << rows[r];
     if (rows[r].empty()) continue;
     ++lines;
     if (r > 0) {
