@@ -25,8 +25,8 @@ struct CaptionCue {
 
 // A frame every sixth retrace (11.7 a second), as a 386 would have drawn the full-screen walk.
 // The shear grows by a step per drawn frame, so this pace keeps the logo readable for the first
-// five seconds and the shear at a third of what 35 frames a second would reach; and at 86 ms a
-// frame every row of the music (117 ms) still gets a reading, as the exact cues need.
+// four seconds and ends the scene at a third of the shear 35 frames a second would reach; and at
+// 86 ms a frame every row of the music (117 ms) still gets a reading, as the exact cues need.
 constexpr unsigned FRAME_RETRACES = 6;
 
 const std::array<CaptionCue, 4> CAPTION_CUES{{
