@@ -473,8 +473,8 @@ unsigned pace_retraces_for_fps(unsigned fps) {
 // time is shown from the retrace after the previous paced frame for exactly `retraces`
 // refreshes; a frame that comes late (or the first of a loop) waits for the next retrace only,
 // so that it is shown at least once and the next one starts on a retrace again. Pacing against
-// the display rather than a clock of its own keeps every frame's hold a whole, even number of
-// refreshes.
+// the display rather than a clock of its own holds every frame for the same whole number of
+// refreshes: a 1/35 s clock against the 70.09 Hz display held one frame in 405 for three.
 void Machine::pace_frame(unsigned retraces) {
   Impl& s = *impl_;
   ++s.call_sequence;
