@@ -37,16 +37,21 @@ PlayResult trace_module(const platform::MachineConfig& config, const std::string
 }
 
 PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
-                     std::optional<uint32_t> ticks, std::FILE* out) {
+                     std::optional<uint32_t> ticks, std::FILE* out, bool* cut) {
   bool header_written = false;
+  uint32_t last_tick = 0;
+  bool ended = false;
   const PlayResult result = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
       header_written = true;
     }
     write_trace_line(out, tick, s);
+    last_tick = tick;
+    ended = s.play_state == SONG_ENDED;
   });
   std::fflush(out);
+  if (cut) *cut = !ticks && !ended && last_tick == TRACE_DEFAULT_TICKS;
   return result;
 }
 

@@ -28,9 +28,10 @@ PlayResult trace_module(const platform::MachineConfig& config, const std::string
                         std::optional<uint32_t> ticks, const TickVisitor& visit);
 
 // `player --trace`: one tab-separated line per tick after a header line. The binary says what
-// went wrong when it was not Played.
+// went wrong when it was not Played. `cut`, when given, tells whether the trace stopped at the
+// default limit before the song ended.
 PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
-                     std::optional<uint32_t> ticks, std::FILE* out);
+                     std::optional<uint32_t> ticks, std::FILE* out, bool* cut = nullptr);
 
 // The columns: tick, order, row, speed, tick_divisor, then per channel period, output_volume,
 // sample number (the last selected slot) and step.
