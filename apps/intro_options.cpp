@@ -4,6 +4,8 @@
 
 #include "apps/machine_options.h"
 #include "platform/host/video_formats.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace apps {
 
@@ -14,7 +16,11 @@ namespace {
 // would wait for ever. A row is 6 ticks of the sound system's 51.2 a second.
 constexpr double ROW_SECONDS = 6 / 51.2;
 
-double frame_seconds(unsigned fps) { return 1.0 / fps; }
+// --fps N holds each frame for a whole number of retraces (70.09 a second).
+double frame_seconds(unsigned fps) {
+  const double retrace_seconds = static_cast<double>(platform::VGA_DOTS_PER_LINE * platform::VGA_LINES_PER_FRAME) / platform::VGA_DOT_CLOCK_HZ;
+  return platform::pace_retraces_for_fps(fps) * retrace_seconds;
+}
 
 unsigned slowest_fps() {
   unsigned fps = 1;
@@ -34,7 +40,8 @@ const ProgramInfo& intro_program() {
         "The presentation on its virtual PC: a window with sound, headless, or exported offline.",
         {
             {"render", "DIR|FILE.mp4", "export offline: frames, audio.wav, textpage.bin, markers.tsv in DIR, or one video file (ffmpeg)"},
-            {"fps", "N", "pace of the loops not tied to the retrace, " + std::to_string(slowest_fps()) + "-1000 (default 35)"},
+            {"fps", "N", "pace every loop not tied to the retrace at the whole number of refreshes nearest N a second, "
+                         "at least " + std::to_string(slowest_fps()) + " (default: each loop's own, see the README)"},
             {"scale", "N", "window and video size, 320x240 per unit (default 3)"},
             {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
             {"headless", "", "real time without a window"},
