@@ -422,6 +422,12 @@ void build_volume_table() {
   }
 }
 
+void hold_rate_to_output() {
+  SoundState& s = state();
+  const uint16_t highest = s.stereo_output == 1 ? OUTPUT_RATE_MAX_STEREO : OUTPUT_RATE_MAX_MONO;
+  s.mix_rate = std::clamp(s.mix_rate, OUTPUT_RATE_MIN, highest);
+}
+
 void compute_output_geometry() {
   SoundState& s = state();
   s.step_dividend = AMIGA_CLOCK_X256 / s.mix_rate;
