@@ -92,12 +92,43 @@ __attribute__((target("ssse3"))) inline __m128i pick(const uint8_t* samples, uin
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + (p >> 8))), index);
 }
 
-// Output samples in groups, the entries computed from the sample bytes: sixteen per group up to
-// one byte per sample, eight up to COMPUTED_MAX_STEP. Returns the pairs done.
+// The pair words of sixteen output samples from p on (a step of at most one byte per sample).
 template <bool stereo>
-__attribute__((target("ssse3"))) uint32_t add_computed_shuffled(const uint8_t* samples, const VolumeFormula& formula,
-                                                                uint32_t p, uint16_t step, uint32_t pairs,
-                                                                uint16_t* sum) {
+__attribute__((target("ssse3"))) inline __m128i sixteen_samples(const uint8_t* samples, uint32_t p, __m128i steps_low,
+                                                                __m128i steps_high, __m128i scale, __m128i high_shift) {
+  const __m128i picked = pick(samples, p, steps_low, steps_high);
+  const __m128i low = volume_entries<stereo>(_mm_srai_epi16(_mm_unpacklo_epi8(picked, picked), 8), scale, high_shift);
+  const __m128i high = volume_entries<stereo>(_mm_srai_epi16(_mm_unpackhi_epi8(picked, picked), 8), scale, high_shift);
+  return _mm_packs_epi16(low, high);
+}
+
+// The pair words of eight output samples from p on, then four 0 words (a step up to
+// COMPUTED_MAX_STEP).
+template <bool stereo>
+__attribute__((target("ssse3"))) inline __m128i eight_samples(const uint8_t* samples, uint32_t p, __m128i steps_low,
+                                                             __m128i scale, __m128i high_shift) {
+  const __m128i picked = pick(samples, p, steps_low, steps_low);
+  const __m128i low = volume_entries<stereo>(_mm_srai_epi16(_mm_unpacklo_epi8(picked, picked), 8), scale, high_shift);
+  return _mm_packs_epi16(low, _mm_setzero_si128());
+}
+
+__attribute__((target("ssse3"))) inline void add_words(uint16_t* at, __m128i words) {
+  __m128i* out = reinterpret_cast<__m128i*>(at);
+  _mm_storeu_si128(out, _mm_add_epi16(_mm_loadu_si128(out), words));
+}
+
+// The first n of eight words kept, the others 0.
+__attribute__((target("ssse3"))) inline __m128i first_words(__m128i words, uint32_t n) {
+  alignas(16) static constexpr uint16_t MASKS[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  return _mm_and_si128(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(MASKS + 8 - n)));
+}
+
+// Output samples in groups, the entries computed from the sample bytes: sixteen per group up to
+// one byte per sample, eight up to COMPUTED_MAX_STEP; a short last group adds 0 past the pairs
+// asked for.
+template <bool stereo>
+__attribute__((target("ssse3"))) void add_computed_shuffled(const uint8_t* samples, const VolumeFormula& formula,
+                                                            uint32_t p, uint16_t step, uint32_t pairs, uint16_t* sum) {
   const __m128i steps = _mm_set1_epi16(static_cast<int16_t>(step));
   const __m128i steps_low = _mm_mullo_epi16(steps, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
   const __m128i steps_high = _mm_mullo_epi16(steps, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
@@ -106,21 +137,18 @@ __attribute__((target("ssse3"))) uint32_t add_computed_shuffled(const uint8_t* s
   uint32_t done = 0;
   if (step <= SPAN_MAX_STEP) {
     for (; done + 8 <= pairs; done += 8, p += 16u * step) {
-      const __m128i picked = pick(samples, p, steps_low, steps_high);
-      const __m128i low = volume_entries<stereo>(_mm_srai_epi16(_mm_unpacklo_epi8(picked, picked), 8), scale, high_shift);
-      const __m128i high = volume_entries<stereo>(_mm_srai_epi16(_mm_unpackhi_epi8(picked, picked), 8), scale, high_shift);
-      __m128i* out = reinterpret_cast<__m128i*>(sum + done);
-      _mm_storeu_si128(out, _mm_add_epi16(_mm_loadu_si128(out), _mm_packs_epi16(low, high)));
+      add_words(sum + done, sixteen_samples<stereo>(samples, p, steps_low, steps_high, scale, high_shift));
+    }
+    if (done < pairs) {
+      const __m128i words = sixteen_samples<stereo>(samples, p, steps_low, steps_high, scale, high_shift);
+      add_words(sum + done, first_words(words, pairs - done));
     }
   } else {
     for (; done + 4 <= pairs; done += 4, p += 8u * step) {
-      const __m128i picked = pick(samples, p, steps_low, steps_low);
-      const __m128i low = volume_entries<stereo>(_mm_srai_epi16(_mm_unpacklo_epi8(picked, picked), 8), scale, high_shift);
-      __m128i* out = reinterpret_cast<__m128i*>(sum + done);
-      _mm_storel_epi64(out, _mm_add_epi16(_mm_loadl_epi64(out), _mm_packs_epi16(low, low)));
+      add_words(sum + done, eight_samples<stereo>(samples, p, steps_low, scale, high_shift));
     }
+    if (done < pairs) add_words(sum + done, first_words(eight_samples<stereo>(samples, p, steps_low, scale, high_shift), pairs - done));
   }
-  return done;
 }
 
 bool shuffle_available() {
@@ -170,13 +198,13 @@ void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t reada
 #ifdef KALVOR_MIX_SHUFFLE
   if (formula != nullptr && step <= COMPUTED_MAX_STEP && (end_fraction >> 8) + LOAD_BYTES <= readable &&
       shuffle_available()) {
-    const uint32_t done = formula->stereo_shift != 0
-                              ? add_computed_shuffled<true>(samples, *formula, position_fraction, step, pairs, sum)
-                              : add_computed_shuffled<false>(samples, *formula, position_fraction, step, pairs, sum);
-    position_fraction += 2 * done * step;
-    sum += done;
-    pairs -= done;
-    if (pairs == 0) return;
+    if (formula->stereo_shift != 0) {
+      add_computed_shuffled<true>(samples, *formula, position_fraction, step, pairs, sum);
+    } else {
+      add_computed_shuffled<false>(samples, *formula, position_fraction, step, pairs, sum);
+    }
+    position_fraction = end_fraction;
+    return;
   }
 #endif
   // Few pairs, or more than one byte per sample: a lookup per sample costs less than

@@ -8,6 +8,7 @@ namespace sound {
 
 // The most pairs one call takes.
 constexpr uint32_t KERNEL_MAX_PAIRS = 256;
+constexpr uint32_t KERNEL_SPARE_WORDS = 8;
 
 // The volume-row entries of a run of one voice's source bytes, each looked up once. A voice that
 // plays slower than one byte per output sample reads most bytes several times, and a looped voice
@@ -48,7 +49,8 @@ bool row_follows_formula(const uint8_t* row, int row_index, uint8_t stereo_outpu
 // its low 24) and the caller guarantees that no advance reaches `end`. `readable` bytes from
 // `samples` on may be read (past `end` too: such bytes are read in passing, never heard).
 // `formula`, when not null, is the rule `row` follows. `samples` and `row` must not overlap `sum`.
-// `pairs` is at most KERNEL_MAX_PAIRS.
+// `pairs` is at most KERNEL_MAX_PAIRS; `sum` has room for KERNEL_SPARE_WORDS more words, which a
+// short last group reads and writes back unchanged.
 void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t readable, const uint8_t* row,
                      const VolumeFormula* formula, uint32_t& position_fraction, uint16_t step, uint16_t end,
                      uint32_t pairs, uint16_t* sum);

@@ -258,13 +258,23 @@ bool reads_from_output(uint32_t first, uint32_t end, uint32_t row_first, uint32_
   return overlap(first, end, out_first, out_end) || overlap(row_first, row_first + 256, out_first, out_end);
 }
 
+// A stereo group from its two sides' words (the second side's at offset 2), signed to unsigned and
+// with its two pairs interleaved into two frames: the first side's low byte, the second's, then
+// the high bytes the same way.
+constexpr uint32_t finished_group(uint16_t first_side, uint16_t second_side) {
+  return ((first_side & 0xFFu) | ((second_side & 0xFFu) << 8) | (static_cast<uint32_t>(first_side >> 8) << 16) |
+          (static_cast<uint32_t>(second_side >> 8) << 24)) ^
+         0x80808080u;
+}
+
 // The pairs of a pass with the channels of each side summed in local words a block at a time
 // and each side written once (mono: one side, flipped unless voice_a plays; stereo: two, flipped
 // later with the frames). Every side starts with a storing channel and the pair additions wrap
 // at 16 bits, so the sum is the bytes the channel-by-channel order leaves, as long as no voice
 // reads from the pairs written and no offset wraps: where either might, nothing is mixed here.
-// Returns the pairs mixed.
-uint32_t mix_together(SoundState& s, const Pass& pass) {
+// With `frames_finished` (stereo with no effect voice to mix after the channels) the groups go
+// out as the finished frames they become. Returns the pairs mixed.
+uint32_t mix_together(SoundState& s, const Pass& pass, bool frames_finished) {
   const int count = s.channel_count;
   if (count < 2) return 0;  // a lone channel is stored, never flipped
   const bool stereo = pass.stride == 4;
@@ -299,14 +309,16 @@ uint32_t mix_together(SoundState& s, const Pass& pass) {
       formula[c] = &formulas[c];
     }
   }
-  std::array<std::array<uint16_t, KERNEL_MAX_PAIRS>, 2> sums;  // by side offset / 2
+  std::array<std::array<uint16_t, KERNEL_MAX_PAIRS + KERNEL_SPARE_WORDS>, 2> sums;  // by side offset / 2
   std::array<ScaledBytes, MAX_CHANNELS> scaled;
   const uint16_t flip = pass.flip ? PAIR_FLIP : 0;
   const uint32_t stride = pass.stride;
   for (uint32_t done = 0; done < pairs;) {
     const uint32_t block = std::min(KERNEL_MAX_PAIRS, pairs - done);
     const int sides = stereo ? 2 : 1;
-    for (int side_index = 0; side_index < sides; ++side_index) std::fill_n(sums[side_index].begin(), block, uint16_t{0});
+    for (int side_index = 0; side_index < sides; ++side_index) {
+      std::fill_n(sums[side_index].begin(), block + KERNEL_SPARE_WORDS, uint16_t{0});
+    }
     for (int c = 0; c < count; ++c) {
       add_channel_words(s.channels[c], pass.out.memory, rows[c], formula[c], scaled[c], block, sums[side[c] / 2].data());
     }
@@ -315,7 +327,11 @@ uint32_t mix_together(SoundState& s, const Pass& pass) {
     uint8_t* out = pass.out.memory + out_first + stride * done;
     if (stereo) {
       std::array<uint32_t, KERNEL_MAX_PAIRS> groups;
-      for (uint32_t i = 0; i < block; ++i) groups[i] = sums[0][i] | (uint32_t{sums[1][i]} << 16);
+      if (frames_finished) {
+        for (uint32_t i = 0; i < block; ++i) groups[i] = finished_group(sums[0][i], sums[1][i]);
+      } else {
+        for (uint32_t i = 0; i < block; ++i) groups[i] = sums[0][i] | (uint32_t{sums[1][i]} << 16);
+      }
       std::memcpy(out, groups.data(), 4 * block);
     } else {
       for (uint32_t i = 0; i < block; ++i) sums[0][i] ^= flip;
@@ -327,9 +343,9 @@ uint32_t mix_together(SoundState& s, const Pass& pass) {
 }
 
 // The channels of the pass: all together as far as that goes, then the rest channel by channel.
-// Sets `mix_end` as the storing channels do.
-void mix_channels(SoundState& s, const Pass& pass) {
-  const auto together = static_cast<uint16_t>(mix_together(s, pass));
+// Sets `mix_end` as the storing channels do. Returns the pairs mixed together.
+uint16_t mix_channels(SoundState& s, const Pass& pass, bool frames_finished) {
+  const auto together = static_cast<uint16_t>(mix_together(s, pass, frames_finished));
   Pass rest{pass.out, 0, pass.stride, static_cast<uint16_t>(pass.pairs - together), pass.flip};
   const bool stereo = pass.stride == 4;
   const int last = s.channel_count - 1;
@@ -348,12 +364,13 @@ void mix_channels(SoundState& s, const Pass& pass) {
     const uint16_t after = mix_channel(s.channels[c], rest, variant, s.music_gain, s.volume_table_offset);
     if (variant == Variant::Store) s.mix_end = after;
   }
+  return together;
 }
 
 void mix_mono(SoundState& s, const Output& out, uint16_t pairs) {
   const bool voice_a_playing = s.voice_a.frame != 0;
   const Pass pass{out, s.write_pos, 2, pairs, !voice_a_playing};
-  mix_channels(s, pass);
+  mix_channels(s, pass, false);
   mix_effect(s.voice_a, pass, true);
 }
 
@@ -378,7 +395,10 @@ void finish_frames(const Output& out, uint16_t write_pos, uint16_t groups) {
 
 void mix_stereo(SoundState& s, const Output& out, uint16_t pairs) {
   Pass pass{out, s.write_pos, 4, pairs, false};
-  mix_channels(s, pass);
+  // Without an effect voice to add after the channels, the groups mixed together go out finished.
+  const bool frames_finished = s.voice_a.frame == 0 && s.voice_b.frame == 0;
+  const uint16_t together = mix_channels(s, pass, frames_finished);
+  const uint16_t finished = frames_finished ? together : 0;
   int16_t o = 0;
   for (int c = 0; c <= s.channel_count; ++c) o = static_cast<int16_t>(o + SIDE_OFFSETS[c]);
   pass.start = static_cast<uint16_t>(s.write_pos + o);
@@ -386,7 +406,7 @@ void mix_stereo(SoundState& s, const Output& out, uint16_t pairs) {
   o = static_cast<int16_t>(o - 2);
   pass.start = static_cast<uint16_t>(s.write_pos + o);
   mix_effect(s.voice_b, pass, false);
-  finish_frames(out, s.write_pos, pairs);
+  finish_frames(out, static_cast<uint16_t>(s.write_pos + 4 * finished), static_cast<uint16_t>(pairs - finished));
 }
 
 void wrap_ring(SoundState& s, const Output& out) {
