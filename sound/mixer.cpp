@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/arith.h"
 #include "sound/card_driver.h"
 #include "sound/effects.h"
 #include "sound/mix_kernel.h"
@@ -16,7 +17,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the mixer copies pair words as host words");
 
 // Signed byte arithmetic as the 8086 does it.
-constexpr int8_t as_signed(uint8_t b) { return static_cast<int8_t>(b); }
+using platform::as_signed;
 constexpr uint8_t as_byte(int v) { return static_cast<uint8_t>(v); }
 constexpr int8_t arithmetic_half(int8_t v) { return static_cast<int8_t>(v >> 1); }  // floors
 constexpr uint16_t pair_word(uint8_t first, uint8_t second) {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 #include "sound/card_driver.h"
 #include "sound/mixer.h"
 
