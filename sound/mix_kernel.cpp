@@ -174,20 +174,23 @@ const uint8_t* ScaledBytes::cover(const uint8_t* samples, const uint8_t* row, ui
 }
 
 bool row_follows_formula(const uint8_t* row, int row_index, uint8_t stereo_output, uint16_t channel_count) {
-  // The rows of the two outputs and the two channel counts, built once each.
-  static std::array<std::array<uint8_t, VOLUME_ROWS * 256>, 4> tables;
-  static std::array<bool, 4> built{};
-  if (stereo_output > 1) return false;
-  const int config = stereo_output * 2 + (channel_count == 8 ? 1 : 0);
-  if (!built[config]) {
-    for (int r = 0; r < VOLUME_ROWS; ++r) {
-      for (int b = 0; b < 256; ++b) {
-        tables[config][r * 256 + b] =
-            static_cast<uint8_t>(volume_entry(r, static_cast<uint8_t>(b), stereo_output, channel_count));
+  // The tables of the two outputs and the two channel counts, built once (and once only, whichever
+  // thread asks first).
+  using Table = std::array<uint8_t, VOLUME_ROWS * 256>;
+  static const std::array<Table, 4> tables = [] {
+    std::array<Table, 4> built{};
+    for (int config = 0; config < 4; ++config) {
+      for (int r = 0; r < VOLUME_ROWS; ++r) {
+        for (int b = 0; b < 256; ++b) {
+          built[config][r * 256 + b] = static_cast<uint8_t>(
+              volume_entry(r, static_cast<uint8_t>(b), static_cast<uint8_t>(config / 2), config % 2 == 1 ? 8 : 4));
+        }
       }
     }
-    built[config] = true;
-  }
+    return built;
+  }();
+  if (stereo_output > 1) return false;
+  const int config = stereo_output * 2 + (channel_count == 8 ? 1 : 0);
   return std::memcmp(row, tables[config].data() + row_index * 256, 256) == 0;
 }
 
