@@ -29,6 +29,9 @@ TEST(IntroOptions, ValuesInBothSpellings) {
       {{"--render=clip.mp4"}, [](const IntroOptions& o) { return o.render == "clip.mp4"; }},
       {{"--fps", "70"}, [](const IntroOptions& o) { return o.fps == 70; }},
       {{"--fps=1000"}, [](const IntroOptions& o) { return o.fps == 1000; }},
+      {{"--fps", "9"}, [](const IntroOptions& o) { return o.fps == 9; }},  // 111 ms: still shorter than a row
+      {{"--render=--odd"}, [](const IntroOptions& o) { return o.render == "--odd"; }},  // said to be the value
+      {{"--render", "clip.webm"}, [](const IntroOptions& o) { return o.render == "clip.webm"; }},
       {{"--scale", "4", "--fullscreen"}, [](const IntroOptions& o) { return o.scale == 4 && o.fullscreen; }},
       {{"--card", "none"}, [](const IntroOptions& o) { return o.machine.card == platform::CardKind::None; }},
       {{"--card=mono"}, [](const IntroOptions& o) { return o.machine.card == platform::CardKind::Mono; }},
