@@ -8,25 +8,15 @@
 #include <unordered_map>
 
 #include "platform/bios.h"
+#include "platform/dma.h"
 #include "platform/dos.h"
+#include "platform/ems.h"
 #include "platform/keyboard.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/rtc.h"
-#include "platform/vga.h"
-
-#if __has_include("platform/dma.h")
-#include "platform/dma.h"
-#define KALVOR_HAVE_DMA 1
-#endif
-#if __has_include("platform/sound_card.h")
 #include "platform/sound_card.h"
-#define KALVOR_HAVE_SOUND_CARD 1
-#endif
-#if __has_include("platform/ems.h")
-#include "platform/ems.h"
-#define KALVOR_HAVE_EMS 1
-#endif
+#include "platform/vga.h"
 
 namespace platform {
 
@@ -155,15 +145,9 @@ struct Machine::Impl {
   std::unique_ptr<Vga> vga;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<Dos> dos;
-#ifdef KALVOR_HAVE_DMA
   std::unique_ptr<Dma> dma;
-#endif
-#ifdef KALVOR_HAVE_SOUND_CARD
   std::unique_ptr<SoundCard> card;
-#endif
-#ifdef KALVOR_HAVE_EMS
   std::unique_ptr<Ems> ems;
-#endif
 };
 
 Machine::Machine(MachineConfig config, Host* host)
@@ -182,22 +166,16 @@ Machine::Machine(MachineConfig config, Host* host)
   impl_->vga = std::make_unique<Vga>(*this);
   impl_->keyboard = std::make_unique<Keyboard>(*this);
   impl_->dos = std::make_unique<Dos>(*this);
-#ifdef KALVOR_HAVE_DMA
   impl_->dma = std::make_unique<Dma>(*this);
   attach(impl_->dma.get());
-#endif
-#ifdef KALVOR_HAVE_SOUND_CARD
   if (config_.card != CardKind::None) {
-    impl_->card = std::make_unique<SoundCard>(*this, config_);
+    impl_->card = std::make_unique<SoundCard>(*this, config_, impl_->dma->channel_line(config_.card_dma));
     attach(impl_->card.get());
   }
-#endif
-#ifdef KALVOR_HAVE_EMS
   if (config_.ems) {
     impl_->ems = std::make_unique<Ems>(*this, config_.ems_pages);
     attach(impl_->ems.get());
   }
-#endif
 }
 
 Machine::~Machine() {
@@ -320,29 +298,9 @@ Keyboard& Machine::keyboard() { return *impl_->keyboard; }
 Dos& Machine::dos() { return *impl_->dos; }
 Bios& Machine::bios() { return *impl_->bios; }
 
-Dma& Machine::dma() {
-#ifdef KALVOR_HAVE_DMA
-  return *impl_->dma;
-#else
-  throw std::logic_error("this machine has no DMA controller");
-#endif
-}
-
-SoundCard* Machine::card() {
-#ifdef KALVOR_HAVE_SOUND_CARD
-  return impl_->card.get();
-#else
-  return nullptr;
-#endif
-}
-
-Ems* Machine::ems() {
-#ifdef KALVOR_HAVE_EMS
-  return impl_->ems.get();
-#else
-  return nullptr;
-#endif
-}
+Dma& Machine::dma() { return *impl_->dma; }
+SoundCard* Machine::card() { return impl_->card.get(); }
+Ems* Machine::ems() { return impl_->ems.get(); }
 
 uint64_t Machine::frame_number() const { return impl_->vga->frame_number(); }
 
@@ -354,14 +312,22 @@ Time Machine::next_event_time() {
   return s.earliest;
 }
 
-inline void Machine::sync_if_due(Device& device) {
+// The one place where devices catch up: before any port access (so what a device shows, or
+// what it reads of another device's registers, is of the access's own time) and before any event
+// fires (so nothing lazily kept falls behind an interrupt). Devices never bring each other up to
+// date.
+inline void Machine::catch_up(Time upto) {
   Impl& s = *impl_;
   if (s.schedule_stale) s.refresh_all();
-  if (device.scheduled_on_ != this) {
-    device.sync(now_);  // not on this machine's schedule: it may have work at any time
-  } else if (device.sync_due_ <= now_) {
-    device.sync(now_);
-    s.refresh(device.schedule_slot_);
+  if (s.earliest_sync <= upto) catch_up_all(upto);
+}
+
+void Machine::catch_up_all(Time upto) {
+  Impl& s = *impl_;
+  for (size_t slot = 0; slot < s.schedule.size(); ++slot) {
+    if (s.schedule[slot].sync > upto) continue;
+    s.schedule[slot].device->sync(upto);
+    s.refresh(slot);
   }
 }
 
@@ -385,6 +351,11 @@ void Machine::run_until(Time target) {
     const Time due = next_event_time();
     if (due > target) break;
     if (due > now_) now_ = due;
+    // What happened before this moment first; what happens at it goes in attach order.
+    if (s.earliest_sync < now_) {
+      catch_up_all(now_ - 1);
+      if (next_event_time() != due) continue;  // the catching up moved the schedule: look again
+    }
     const size_t slot = s.earliest_slot;
     s.schedule_stale = true;  // until the device has told its next event (it may throw)
     s.schedule[slot].device->fire_event();
@@ -392,13 +363,7 @@ void Machine::run_until(Time target) {
     s.refresh(slot);
   }
   if (target > now_) now_ = target;
-  if (s.earliest_sync <= now_) {
-    for (size_t slot = 0; slot < s.schedule.size(); ++slot) {
-      if (s.schedule[slot].sync > now_) continue;
-      s.schedule[slot].device->sync(now_);
-      s.refresh(slot);
-    }
-  }
+  catch_up(now_);
   if (interrupt_flag_ && s.pic->may_interrupt()) take_interrupts();
 }
 
@@ -446,7 +411,7 @@ uint8_t Machine::in8(uint16_t port) {
   Device* device = s.ports[port];
   uint8_t value = 0xFF;
   if (device) {
-    sync_if_due(*device);
+    catch_up(now_);
     value = device->in(port);
   }
   const bool polling = device && port == s.last_in_port && s.call_sequence == s.last_in_sequence &&
@@ -467,7 +432,7 @@ void Machine::out8(uint16_t port, uint8_t value) {
   Impl& s = *impl_;
   ++s.call_sequence;
   if (Device* device = s.ports[port]) {
-    sync_if_due(*device);
+    catch_up(now_);
     device->out(port, value);
   }
   pay(PORT_ACCESS_COST);

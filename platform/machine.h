@@ -1,12 +1,14 @@
 // The virtual PC: one address space, one port bus, one clock.
 //
-// The program (intro/, effects/, advert/, sound/) talks to the machine only through the free
-// functions at the bottom of this file: ports, software interrupts, the interrupt flag, memory,
-// idling and pacing. Each of those calls made with the interrupt flag set is an *interrupt
-// window*: the machine brings its devices up to the current machine time and runs every
-// interrupt that is due, nested on the caller's stack, as a CPU takes an interrupt between two
-// instructions. Nothing here knows about host threads; the host side (platform/host/) plugs in
-// through the Host interface.
+// The program (intro/, effects/, advert/, sound/) talks to the machine through the free functions
+// at the bottom of this file (ports, software interrupts, the interrupt flag, memory, idling and
+// pacing) and, for what a real-mode program does with plain memory moves, through machine()'s
+// memory and vector accessors and place_routine(); it never touches a device. Each port access,
+// service, idle or pace made with the interrupt flag set is an *interrupt window*: the machine
+// brings its devices up to the current machine time and runs every interrupt that is due,
+// nested on the caller's stack, as a CPU takes an interrupt between two instructions. Nothing
+// here knows about host threads; the host side (platform/host/) plugs in through the Host
+// interface.
 #pragma once
 
 #include <array>
@@ -116,8 +118,9 @@ class Machine;
 // The machine keeps each attached device's next_event() and next_sync() and asks again only
 // after the device's own fire_event(), after a sync() the machine made, and when someone calls
 // Machine::reschedule() for the device. Whatever moves a device's schedule at any other moment
-// (the device's own port write, another device syncing it) calls Machine::reschedule() before
-// control returns to the machine.
+// (the device's own port write) calls Machine::reschedule() before control returns to the
+// machine. Devices do not call each other: one that needs another's service gets an interface
+// for it (the card's DmaChannel) when the machine wires them.
 class Device {
  public:
   virtual ~Device() = default;
@@ -126,9 +129,10 @@ class Device {
   virtual Time next_event() const { return NEVER; }
   // Called with machine time == next_event(): do what happens then, schedule the next.
   virtual void fire_event() {}
-  // Bring lazily computed state (bytes a card has read, a counter's value) up to `now`.
-  // Called before every port access to this device and at every interrupt window, in both
-  // places only once machine time has reached next_sync(): a call before then has nothing to do.
+  // Bring lazily computed state (bytes a card has read) up to `now`. The machine calls it for
+  // every attached device whose next_sync() has come, in one place: before any port access (to
+  // any device), before any device's event fires (then with `now` just before the event's
+  // moment) and at every interrupt window. A device that is not attached is never synced.
   virtual void sync(Time now) { (void)now; }
   // The machine time from which sync() has something to catch up (a card's next byte), or NEVER
   // for a device that keeps nothing lazily. The default asks for a sync at every opportunity.
@@ -323,7 +327,8 @@ class Machine {
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
-  void sync_if_due(Device& device);  // before a port access: catch the device up if it has work
+  void catch_up(Time upto);         // every device with lazily kept work due by `upto` syncs
+  void catch_up_all(Time upto);     // catch_up() past its quiet case
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
   void pay(Time cost);              // advance(), inlined into the port accesses

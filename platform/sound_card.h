@@ -17,7 +17,9 @@
 // start is the moment the command's last byte arrived; the card raises its IRQ line when the
 // block's last byte has been taken. A masked DMA channel stalls the card: the slot passes with
 // nothing taken and nothing played. The bytes are read lazily: sync(now) catches up every byte
-// due by `now`, each with its own exact time; the machine calls it once the next byte is due.
+// due by `now`, each with its own exact time. The machine calls it once the next byte is due,
+// before any port access (so the DMA registers a byte saw are the ones of its own time) and
+// before any other device's event.
 //
 // What the host gets (Host::audio) is what a speaker would play: every byte taken during an
 // output, as read, or 80h (silence) in its place while the speaker is off or while both mixer
@@ -25,13 +27,15 @@
 // Stereo (stereo card with mixer register 0Eh bit 1 set): the bytes alternate left, right; the
 // first byte of each output block is a left byte. The host's byte rate counts both sides.
 //
-// The constructor maps the card's 16 ports; the machine attaches it to its clock.
+// The constructor maps the card's 16 ports; the machine attaches it to its clock and wires it
+// to the DMA channel of the configuration.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/dma_channel.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -45,7 +49,7 @@ class SoundCard : public Device {
   static constexpr size_t AUDIO_CHUNK = 128;
   static constexpr uint8_t MIXER_OUTPUT_REGISTER = 0x0E;  // bit 1: stereo
 
-  SoundCard(Machine& machine, const MachineConfig& config);
+  SoundCard(Machine& machine, const MachineConfig& config, DmaChannel& dma);
 
   Time next_event() const override;
   void fire_event() override;
@@ -80,6 +84,7 @@ class SoundCard : public Device {
   Time byte_period() const { return static_cast<Time>(256u - time_constant_) * PS_PER_US; }
 
   Machine& machine_;
+  DmaChannel& dma_;
   uint16_t base_;
   uint8_t irq_;
   uint8_t dma_channel_;
