@@ -165,7 +165,15 @@ struct VideoFrame {
   const uint8_t* dac = nullptr;    // 256 x (r, g, b), 6-bit components
   uint8_t border = 0;              // overscan colour index
   uint8_t cursor_row = 0, cursor_column = 0;
+  // The CRT controller's cursor start and end registers (0Ah, 0Bh; mode 3 sets 0Dh and 0Eh):
+  // bits 0-4 are the first and last line of the cell the cursor covers. Bit 5 of the start
+  // turns the cursor off, and a start line after the end line shows none at all, as on the VGA.
+  uint8_t cursor_start = 0x0D, cursor_end = 0x0E;
   bool blink_enabled = true;       // attribute bit 7 blinks (mode 3 default)
+
+  int cursor_first_line() const { return cursor_start & 0x1F; }
+  int cursor_last_line() const { return cursor_end & 0x1F; }
+  bool cursor_visible() const { return (cursor_start & 0x20) == 0 && cursor_first_line() <= cursor_last_line(); }
 };
 
 class Host {
