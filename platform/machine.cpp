@@ -76,6 +76,10 @@ struct Machine::Impl {
   // entry to be read again (a fire_event() that left by an exception).
   // Equal times go to the device attached first.
   bool schedule_stale = false;
+  // What the hot paths compare against: the earliest of both kinds, and the earliest sync, each
+  // 0 while the schedule is stale so that the slow path reads it again.
+  Time horizon = 0;
+  Time sync_horizon = 0;
   Time earliest = NEVER;
   size_t earliest_slot = 0;
   Time earliest_sync = NEVER;
@@ -99,6 +103,14 @@ struct Machine::Impl {
       }
     }
   }
+  void update_horizons() {
+    horizon = schedule_stale ? 0 : std::min(earliest, earliest_sync);
+    sync_horizon = schedule_stale ? 0 : earliest_sync;
+  }
+  void mark_stale() {
+    schedule_stale = true;
+    update_horizons();
+  }
   void read_schedule(Scheduled& entry) {
     entry.event = entry.device->next_event();
     entry.sync = entry.device->next_sync();
@@ -121,12 +133,14 @@ struct Machine::Impl {
     } else if (slot == earliest_sync_slot && entry.sync != earliest_sync) {
       find_earliest_sync();
     }
+    update_horizons();
   }
   void refresh_all() {
     for (Scheduled& entry : schedule) read_schedule(entry);
     find_earliest_event();
     find_earliest_sync();
     schedule_stale = false;
+    update_horizons();
   }
 
   // Poll detection: the sequence number counts every program-visible call.
@@ -318,6 +332,7 @@ Time Machine::next_event_time() {
 // date.
 inline void Machine::catch_up(Time upto) {
   Impl& s = *impl_;
+  if (s.sync_horizon > upto) return;
   if (s.schedule_stale) s.refresh_all();
   if (s.earliest_sync <= upto) catch_up_all(upto);
 }
@@ -357,7 +372,7 @@ void Machine::run_until(Time target) {
       if (next_event_time() != due) continue;  // the catching up moved the schedule: look again
     }
     const size_t slot = s.earliest_slot;
-    s.schedule_stale = true;  // until the device has told its next event (it may throw)
+    s.mark_stale();  // until the device has told its next event (it may throw)
     s.schedule[slot].device->fire_event();
     s.schedule_stale = false;
     s.refresh(slot);
@@ -371,8 +386,7 @@ void Machine::run_until(Time target) {
 // interrupt that could be taken. Then the clock just moves.
 inline bool Machine::quiet_until(Time target) const {
   const Impl& s = *impl_;
-  return !s.schedule_stale && target < s.earliest && target < s.earliest_sync &&
-         !(interrupt_flag_ && s.pic->may_interrupt());
+  return target < s.horizon && !(interrupt_flag_ && s.pic->may_interrupt());
 }
 
 inline void Machine::pay(Time cost) {

@@ -62,11 +62,13 @@ int Pic::pending_line(const Chip& chip, uint8_t extra_requests) {
 void Pic::raise(uint8_t line) {
   if (line < 8) master_.irr |= bit(line);
   else slave_.irr |= bit(line & 7);
+  requests_changed();
 }
 
 void Pic::withdraw(uint8_t line) {
   if (line < 8) master_.irr &= static_cast<uint8_t>(~bit(line));
   else slave_.irr &= static_cast<uint8_t>(~bit(line & 7));
+  requests_changed();
 }
 
 int Pic::acknowledge() {
@@ -77,9 +79,11 @@ int Pic::acknowledge() {
     const int slave_line = pending_line(slave_, 0);
     slave_.irr &= static_cast<uint8_t>(~bit(slave_line));
     slave_.isr |= bit(slave_line);
+    requests_changed();
     return slave_.vector_base + slave_line;
   }
   master_.irr &= static_cast<uint8_t>(~bit(line));
+  requests_changed();
   return master_.vector_base + line;
 }
 
@@ -154,6 +158,7 @@ void Pic::out(uint16_t port, uint8_t value) {
   Chip& chip = (port & 0x80) ? slave_ : master_;
   if (port & 1) write_data(chip, value);
   else write_command(chip, value);
+  requests_changed();  // a mask write or an initialisation
 }
 
 }  // namespace platform
