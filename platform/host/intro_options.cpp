@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/environment.h"
+
 namespace platform::host {
 
 const ProgramInfo& intro_program() {
@@ -101,7 +103,7 @@ MachineConfig machine_config(const IntroOptions& options, char** environment,
   config.card_dma = options.card_dma;
   config.ems = options.ems;
   config.pace_fps = options.fps;
-  for (char** e = environment; e && *e; ++e) config.environment.emplace_back(*e);
+  config.environment = program_environment(environment);
   config.current_directory = ".";
   if (!executable_directory.empty()) config.data_directories.push_back(executable_directory);
   config.data_directories.emplace_back(KALVOR_DATA_DIR);
