@@ -182,7 +182,7 @@ void SoundCard::write_command_byte(uint8_t value) {
 void SoundCard::run_command(uint8_t command) {
   const uint16_t word = static_cast<uint16_t>(arguments_[0] | (arguments_[1] << 8));
   switch (command) {
-    case 0x40: time_constant_ = arguments_[0]; break;  // moves the running block's end
+    case 0x40: set_time_constant(arguments_[0]); break;
     case 0x14: start_output(word + 1u); break;
     case 0x48: high_speed_block_ = word; break;
     case 0x91: start_output(high_speed_block_ + 1u); break;
@@ -198,10 +198,23 @@ void SoundCard::run_command(uint8_t command) {
   machine_.reschedule(*this);
 }
 
+void SoundCard::set_time_constant(uint8_t time_constant) {
+  clock_origin_ = output_running_ ? next_byte_at_ : machine_.now();
+  time_constant_ = time_constant;
+}
+
+Time SoundCard::next_tick() const {
+  const Time now = machine_.now();
+  if (now <= clock_origin_) return clock_origin_;
+  const Time period = byte_period();
+  return clock_origin_ + (now - clock_origin_ + period - 1) / period * period;
+}
+
 void SoundCard::start_output(uint32_t length) {
+  // A command during a running output restarts it on the next tick of the same clock.
   output_running_ = true;
   bytes_left_ = length;
-  next_byte_at_ = machine_.now();
+  next_byte_at_ = next_tick();
 }
 
 void SoundCard::halt_output() {
