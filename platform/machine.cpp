@@ -85,23 +85,33 @@ struct Machine::Impl {
   Time earliest_sync = NEVER;
   size_t earliest_sync_slot = 0;
 
+  // The scans keep their running minimum in locals: stores to the members inside the loop would
+  // make the compiler reload the schedule's bounds on every entry.
   void find_earliest_event() {
-    earliest = NEVER;
-    for (size_t i = 0; i < schedule.size(); ++i) {
-      if (schedule[i].event < earliest) {
-        earliest = schedule[i].event;
-        earliest_slot = i;
+    Time best = NEVER;
+    size_t best_slot = 0;
+    const Scheduled* entries = schedule.data();
+    for (size_t i = 0, n = schedule.size(); i < n; ++i) {
+      if (entries[i].event < best) {
+        best = entries[i].event;
+        best_slot = i;
       }
     }
+    earliest = best;
+    earliest_slot = best_slot;
   }
   void find_earliest_sync() {
-    earliest_sync = NEVER;
-    for (size_t i = 0; i < schedule.size(); ++i) {
-      if (schedule[i].sync < earliest_sync) {
-        earliest_sync = schedule[i].sync;
-        earliest_sync_slot = i;
+    Time best = NEVER;
+    size_t best_slot = 0;
+    const Scheduled* entries = schedule.data();
+    for (size_t i = 0, n = schedule.size(); i < n; ++i) {
+      if (entries[i].sync < best) {
+        best = entries[i].sync;
+        best_slot = i;
       }
     }
+    earliest_sync = best;
+    earliest_sync_slot = best_slot;
   }
   void update_horizons() {
     horizon = schedule_stale ? 0 : std::min(earliest, earliest_sync);

@@ -1,5 +1,7 @@
 #include "platform/pic.h"
 
+#include <bit>
+
 namespace platform {
 
 namespace {
@@ -50,13 +52,14 @@ Pic::Pic(Machine& machine) {
   machine.map_ports(0xA0, 2, this);
 }
 
+// Line 0 has the highest priority: the first line, from 0 up, that is in service or requesting
+// decides. In service, it holds off itself and everything after it; requesting, it is taken.
 int Pic::pending_line(const Chip& chip, uint8_t extra_requests) {
-  const uint8_t requests = static_cast<uint8_t>((chip.irr | extra_requests) & ~chip.imr);
-  for (int line = 0; line < 8; ++line) {
-    if (chip.isr & bit(line)) return -1;
-    if (requests & bit(line)) return line;
-  }
-  return -1;
+  const auto requests = static_cast<uint8_t>((chip.irr | extra_requests) & ~chip.imr);
+  const auto either = static_cast<uint8_t>(requests | chip.isr);
+  if (either == 0) return -1;
+  const int line = std::countr_zero(either);
+  return (chip.isr & bit(line)) ? -1 : line;
 }
 
 void Pic::raise(uint8_t line) {
@@ -115,12 +118,7 @@ void Pic::write_command(Chip& chip, uint8_t value) {
         chip.isr &= static_cast<uint8_t>(~bit(ocw2.level()));
         return;
       }
-      for (int line = 0; line < 8; ++line) {
-        if (chip.isr & bit(line)) {
-          chip.isr &= static_cast<uint8_t>(~bit(line));
-          return;
-        }
-      }
+      chip.isr &= static_cast<uint8_t>(chip.isr - 1);  // the lowest set bit: the highest priority
       return;
     }
   }
