@@ -1,39 +1,29 @@
 #include "platform/host/music_watchdog.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
-
 namespace platform::host {
 
-std::vector<std::string> module_search_path(const MachineConfig& config) {
-  std::vector<std::string> dirs{config.current_directory};
-  dirs.insert(dirs.end(), config.data_directories.begin(), config.data_directories.end());
-  return dirs;
-}
-
-std::string silent_run_message(const MachineConfig& config, const std::string& module_name) {
-  if (config.card == CardKind::None) {
-    return "no sound card answered (--card none), so the music never started; run ended";
+bool MusicWatchdog::expired(Time now) {
+  if (stopped_ || fired()) return fired();
+  if (probe_) {
+    const MusicPosition p = probe_();
+    if (first_look_ || !(p == position_)) {
+      moved_ = moved_ || !first_look_;
+      first_look_ = false;
+      position_ = p;
+      moved_at_ = now;
+    }
   }
-  std::string places;
-  std::string found;
-  std::vector<std::string> seen;
-  for (const std::string& dir : module_search_path(config)) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::path(dir) / module_name;
-    if (found.empty() && std::filesystem::is_regular_file(p, ec)) found = p.string();
-    std::string place = std::filesystem::absolute(dir, ec).lexically_normal().string();
-    if (place.size() > 1 && place.back() == '/') place.pop_back();
-    if (std::find(seen.begin(), seen.end(), place) != seen.end()) continue;
-    seen.push_back(place);
-    places += (places.empty() ? "" : ", ") + place;
+  if (heard_) {
+    heard_ = false;
+    ever_heard_ = true;
+    heard_at_ = now;
+    heard_position_ = position_;
   }
-  if (found.empty()) {
-    return module_name + " was not found (looked in " + places + "), so the music never started; run ended";
-  }
-  return "the card played nothing within 5 s (" + module_name + " is at " + found +
-         "; is the card where the program looks for it?); run ended";
+  const bool position_still = probe_ && position_rule_ && now - moved_at_ >= MUSIC_STALL_LIMIT;
+  const bool card_silent = now - heard_at_ >= MUSIC_STALL_LIMIT;
+  if (position_still) stall_ = moved_ ? MusicStall::PositionStill : MusicStall::NeverStarted;
+  else if (card_silent) stall_ = ever_heard_ ? MusicStall::CardSilent : MusicStall::NeverStarted;
+  return fired();
 }
 
 }  // namespace platform::host

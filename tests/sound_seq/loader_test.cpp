@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "case_name.h"
-#include "dos_program.h"
+#include "fixtures/sound_machine.h"
 #include "sound/file_reader.h"
 #include "sound/loader.h"
 #include "sound/period_table.h"
@@ -49,7 +50,7 @@ void make_columns_distinct(modfile::Module& m) {
   }
 }
 
-class Loader : public DosProgram {
+class Loader : public sound_test::SoundProgram {
  protected:
   bool load(const std::vector<uint8_t>& bytes) {
     write_file("TEST.MOD", bytes);
@@ -61,7 +62,7 @@ class Loader : public DosProgram {
     snd_load_module(regs);
     return regs.carry;
   }
-  uint8_t byte_at(uint32_t linear_address) { return machine.read8(linear_address); }
+  uint8_t byte_at(uint32_t linear_address) { return machine().read8(linear_address); }
   // The converted cell of channel c at order o, row r.
   uint32_t cell_at(int c, int o, int r) {
     const Module& m = state().module;
@@ -99,9 +100,9 @@ TEST_F(Loader, ReadsSamplesSongAndCells) {
     EXPECT_EQ(b.volume, 64);
     EXPECT_EQ(b.data, a.data + 16 * 7);  // (100 >> 4) + 1 paragraphs after sample 1
     EXPECT_EQ(byte_at(b.data + 3), 4);
-    EXPECT_EQ(machine.read16(cell_at(2, 0, 7)), 25);
+    EXPECT_EQ(machine().read16(cell_at(2, 0, 7)), 25);
     EXPECT_EQ(byte_at(cell_at(2, 0, 7) + 2), 1);
-    EXPECT_EQ(machine.read16(cell_at(2, 2, 8)), 0x3000 | 320);
+    EXPECT_EQ(machine().read16(cell_at(2, 2, 8)), 0x3000 | 320);
     EXPECT_EQ(byte_at(cell_at(2, 2, 8) + 2), 17);
     EXPECT_EQ(byte_at(cell_at(2, 2, 8) + 3), 0x10);
     for (int c = 4; c < 8; ++c) EXPECT_EQ(s.module.column_maps[c][0], 0);
@@ -127,6 +128,31 @@ TEST_F(Loader, OneWordSampleShiftsTheNextSampleData) {
     EXPECT_EQ(byte_at(samples[1].data + 2), 20);
     EXPECT_EQ(byte_at(samples[2].data), 34);
   });
+}
+
+// A sample longer than 64 KiB keeps the low 16 bits of its length, and the rest of its data in
+// the file is passed over: the samples after it read their own bytes. Exactly 64 KiB keeps
+// nothing at all.
+TEST_F(Loader, ASampleOver64KiBIsCutAndTheNextSamplesReadTheirOwnData) {
+  for (const size_t long_bytes : {size_t{65536 + 200}, size_t{65536}}) {
+    modfile::Module m = small_module();
+    m.samples[0].data.resize(long_bytes);
+    for (size_t i = 0; i < long_bytes; ++i) m.samples[0].data[i] = static_cast<int8_t>(i * 7 + (i >> 8));
+    m.samples[1].data = {41, 42, 43, 44, 45, 46};
+    m.samples[2].data = {51, 52, 53, 54};
+    run([&] {
+      ASSERT_FALSE(load(modfile::write(m)));
+      const auto& samples = state().module.samples;
+      const auto kept = static_cast<uint16_t>(long_bytes);
+      EXPECT_EQ(samples[0].length, kept) << long_bytes;
+      for (uint16_t i = 0; i < kept; ++i) {
+        ASSERT_EQ(byte_at(samples[0].data + i), static_cast<uint8_t>(m.samples[0].data[i])) << long_bytes << " byte " << i;
+      }
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(byte_at(samples[1].data + i), 41 + i) << long_bytes << " byte " << i;
+      EXPECT_EQ(byte_at(samples[2].data), 51) << long_bytes;
+      EXPECT_EQ(byte_at(samples[2].data + 1), 52) << long_bytes;
+    });
+  }
 }
 
 TEST_F(Loader, EveryOrderEntryCountsForThePatternsInTheFile) {
@@ -166,7 +192,7 @@ TEST_F(Loader, EightChannelSignatures) {
     run([&] {
       ASSERT_FALSE(load(modfile::write(m))) << signature;
       EXPECT_EQ(state().channel_count, 8);
-      EXPECT_EQ(machine.read16(cell_at(7, 0, 63)), 0xF000 | 1);
+      EXPECT_EQ(machine().read16(cell_at(7, 0, 63)), 0xF000 | 1);
       EXPECT_EQ(byte_at(cell_at(7, 0, 63) + 2), 2);
     });
   }
@@ -275,7 +301,7 @@ TEST_F(Loader, ExactlyTwoHundredFiftySixColumnsFit) {
   });
 }
 
-class Reader : public DosProgram {};
+class Reader : public sound_test::SoundProgram {};
 
 // Words come from 256-byte blocks; a file of odd length ends with a half word whose high byte is
 // 0, and the end, once met, stays.

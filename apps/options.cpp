@@ -1,9 +1,10 @@
-#include "platform/host/options.h"
+#include "apps/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
-namespace platform::host {
+namespace apps {
 
 namespace {
 
@@ -34,6 +35,8 @@ std::optional<uint32_t> parse_digits(const std::string& text, uint32_t base, uin
   if (value < min) return std::nullopt;
   return static_cast<uint32_t>(value);
 }
+
+bool looks_like_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])); }
 
 }  // namespace
 
@@ -70,6 +73,12 @@ std::optional<ParsedOptions> parse_options(const std::vector<std::string>& args,
       parsed.values[name] = "";
     } else if (equals != std::string::npos) {
       parsed.values[name] = arg.substr(equals + 1);
+    } else if (i + 1 < args.size() && looks_like_option(args[i + 1])) {
+      // "--render --headless" means a forgotten value far more often than a file named so; the
+      // "--render=--headless" form still says the latter.
+      error = "option --" + name + " needs a value (" + spec->value_name + "), and \"" + args[i + 1] +
+              "\" is an option (write --" + name + "=" + args[i + 1] + " if it is the value)";
+      return std::nullopt;
     } else if (i + 1 < args.size()) {
       parsed.values[name] = args[++i];
     } else {
@@ -129,4 +138,28 @@ std::optional<uint32_t> parse_hex(const std::string& text, uint32_t min, uint32_
   return parse_digits(digits, 16, min, max);
 }
 
-}  // namespace platform::host
+std::string bad_value(const ParsedOptions& parsed, const std::string& name, const std::string& allowed) {
+  return "bad value for --" + name + ": \"" + parsed.value(name) + "\" (" + allowed + ")";
+}
+
+std::optional<uint32_t> decimal_option(const ParsedOptions& parsed, const std::string& name, uint32_t min,
+                                       uint32_t max, std::string& error) {
+  const std::optional<uint32_t> v = parse_decimal(parsed.value(name), min, max);
+  if (!v) error = bad_value(parsed, name, std::to_string(min) + "-" + std::to_string(max));
+  return v;
+}
+
+std::optional<uint32_t> hex_option(const ParsedOptions& parsed, const std::string& name, uint32_t min,
+                                   uint32_t max, std::string& error) {
+  const std::optional<uint32_t> v = parse_hex(parsed.value(name), min, max);
+  if (!v) error = bad_value(parsed, name, hex_text(min) + "-" + hex_text(max));
+  return v;
+}
+
+std::string hex_text(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+}  // namespace apps

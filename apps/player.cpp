@@ -1,0 +1,339 @@
+// The stand-alone module player on the virtual PC.
+//
+//   player FILE.MOD ...                the sound system's own player (entry 0), in real time with
+//                                      SDL audio, one run of the program per file, keys from the
+//                                      terminal (or a pipe), a status display under its output
+//   player --render OUT FILE.MOD ...   offline: what the card plays, as a WAV at the card's rate
+//   player --trace FILE.MOD            the sequencer's state per tick, as TSV
+//
+// The module's directory is the DOS current directory (as if the player had been started there
+// with the plain file name). Plain names the program opens that are not there (SS.CFG,
+// SAMPLE1.SAM) are looked for in the directory the player was started from, the player's own
+// directory and the installed data directory.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/data_directories.h"
+#include "apps/machine_options.h"
+#include "apps/music_report.h"
+#include "apps/options.h"
+#include "apps/player_render.h"
+#include "apps/song_length.h"
+#include "apps/terminal_player.h"
+#include "platform/host/music_watchdog.h"
+#include "platform/host/program_name.h"
+#include "platform/host/status_block.h"
+#include "platform/host/terminal.h"
+#include "platform/machine.h"
+#include "sound/entries.h"
+#include "sound/program.h"
+#include "sound/standalone.h"
+#include "sound/state.h"
+#include "sound/trace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const apps::ProgramInfo& player_program() {
+  static const apps::ProgramInfo program = [] {
+    apps::ProgramInfo info{
+        "player",
+        "[options] FILE.MOD [FILE.MOD ...]",
+        "Plays 4- or 8-channel modules through the virtual PC's sound card, one after the other.",
+        {
+            {"render", "OUT", "render offline to a WAV file; with several files OUT is a directory "
+                              "or a name with {} for each file's name"},
+            {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
+            {"loops", "N", "with --render: a song that loops plays N times (default 1)"},
+            {"trace", "", "print the sequencer's state per tick as TSV (one file)"},
+            {"ticks", "N", "with --trace: stop after N ticks"},
+            {"stay", "", "after a song's end, wait for keys as the program alone does"},
+        }};
+    for (apps::OptionSpec& spec : apps::machine_option_specs()) info.options.push_back(std::move(spec));
+    return info;
+  }();
+  return program;
+}
+
+struct PlayerOptions {
+  std::vector<std::string> modules;
+  std::optional<std::string> render;
+  std::optional<double> seconds;
+  int loops = 1;
+  bool trace = false;
+  std::optional<uint32_t> ticks;
+  bool stay = false;
+  platform::MachineConfig machine;  // the machine every file runs on
+};
+
+std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
+  PlayerOptions o;
+  auto fail = [&](const std::string& message) {
+    error = message;
+    return std::nullopt;
+  };
+  if (parsed.positional.empty()) return fail("no module file named");
+  o.modules = parsed.positional;
+  if (parsed.has("render")) {
+    if (parsed.value("render").empty()) return fail("--render needs a file or directory name");
+    o.render = parsed.value("render");
+  }
+  if (parsed.has("seconds")) {
+    const auto v = apps::decimal_option(parsed, "seconds", 1, 24 * 3600, error);
+    if (!v) return std::nullopt;
+    o.seconds = *v;
+  }
+  if (parsed.has("loops")) {
+    const auto v = apps::decimal_option(parsed, "loops", 1, 100, error);
+    if (!v) return std::nullopt;
+    o.loops = static_cast<int>(*v);
+  }
+  o.trace = parsed.has("trace");
+  if (parsed.has("ticks")) {
+    const auto v = apps::decimal_option(parsed, "ticks", 1, 100'000'000, error);
+    if (!v) return std::nullopt;
+    o.ticks = *v;
+  }
+  o.stay = parsed.has("stay");
+  if (o.trace && o.render) return fail("--render and --trace exclude each other");
+  if (o.trace && o.modules.size() > 1) return fail("--trace traces one file");
+  if (!apps::read_machine_options(parsed, o.machine, error)) return std::nullopt;
+  o.machine.data_directories = apps::player_data_directories();
+  o.machine.program_name = "PLAYER.EXE";
+  return o;
+}
+
+// The machine for one file: the module's directory is the DOS current directory.
+platform::MachineConfig machine_for(const PlayerOptions& o, const std::string& module) {
+  platform::MachineConfig config = o.machine;
+  const fs::path path(module);
+  config.current_directory = path.has_parent_path() ? path.parent_path().string() : ".";
+  config.command_tail = path.filename().string();
+  return config;
+}
+
+// Why a module did not play, in the same words for --render, --trace and interactive play, told
+// from what the machine saw: what DOS did with the file, the card against the settings.
+std::string play_failure(platform::Machine& machine, const std::string& module, sound::PlayResult result) {
+  switch (result) {
+    case sound::PlayResult::NotAModule: return apps::module_load_failure(machine, machine.config().command_tail);
+    case sound::PlayResult::NoCard: return apps::card_absent_reason(machine, sound::state());
+    default: return module + ": " + std::string(sound::play_failure_text(result));
+  }
+}
+
+void report(const std::string& failure) { std::fprintf(stderr, "player: %s\n", failure.c_str()); }
+
+// A failure found by a run on a machine that is gone (the scan, the render): the same start on a
+// machine of the same make, ended at once, shows what DOS saw.
+void report_failure(const std::string& module, const platform::MachineConfig& config, sound::PlayResult result) {
+  platform::Machine machine(config);
+  sound::PlayHooks hooks;
+  hooks.step = [] { return false; };
+  const sound::PlayResult again = sound::play_module(machine, config.command_tail, hooks);
+  report(play_failure(machine, module, again == sound::PlayResult::Played ? result : again));
+}
+
+bool names_wav(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return name.size() > 4 && ext.size() == 4 && std::equal(ext.begin(), ext.end(), ".wav", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+// --- offline render ------------------------------------------------------------------------
+
+// Where each file's WAV goes: OUT itself for one file (unless it is a directory), OUT/NAME.wav in
+// a directory, or OUT with {} replaced by the file's name without its extension.
+std::optional<std::vector<std::string>> render_targets(const PlayerOptions& o, std::string& error) {
+  const std::string& out = *o.render;
+  std::error_code ec;
+  const bool directory = fs::is_directory(out, ec) || out.back() == '/';
+  const size_t hole = out.find("{}");
+  if (o.modules.size() > 1 && !directory && hole == std::string::npos) {
+    error = "with several files, --render names a directory or a name with {} for each file's name";
+    return std::nullopt;
+  }
+  std::vector<std::string> targets;
+  std::set<std::string> seen;
+  for (const std::string& module : o.modules) {
+    const std::string stem = fs::path(module).stem().string();
+    std::string target = out;
+    if (hole != std::string::npos) target.replace(hole, 2, stem);
+    else if (directory) target = (fs::path(out) / (stem + ".wav")).string();
+    if (!names_wav(target)) {
+      error = "--render \"" + target + "\": the player writes a WAV file, so the name must end in .wav";
+      return std::nullopt;
+    }
+    if (!seen.insert(target).second) {
+      error = "two files would render to " + target;
+      return std::nullopt;
+    }
+    targets.push_back(target);
+  }
+  return targets;
+}
+
+bool render_one(const PlayerOptions& o, const std::string& module, const std::string& target) {
+  apps::RenderJob job;
+  job.machine = machine_for(o, module);
+  job.out = target;
+  job.seconds = o.seconds;
+  job.loops = o.loops;
+  apps::SongLength length;
+  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
+    job.expected_seconds = length.seconds;
+  }
+  const apps::RenderOutcome outcome = apps::render_module(job);
+  if (outcome.played != sound::PlayResult::Played) {
+    report_failure(module, job.machine, outcome.played);
+    return false;
+  }
+  if (!outcome.stalled.empty()) {
+    report(outcome.stalled);
+    return false;
+  }
+  if (!outcome.written) {
+    report("cannot write " + target + ": " + outcome.write_error);
+    return false;
+  }
+  if (outcome.hit_limit) {
+    std::fprintf(stderr, "player: %s: stopped at the %.0f s limit: the song neither ends nor comes back to a row "
+                 "it has played (--seconds N renders longer)\n", module.c_str(), apps::DEFAULT_RENDER_LIMIT_SECONDS);
+  }
+  return true;
+}
+
+int render(const PlayerOptions& o) {
+  std::string error;
+  const auto targets = render_targets(o, error);
+  if (!targets) return apps::usage_error(player_program(), error);
+  bool all = true;
+  for (size_t i = 0; i < o.modules.size(); ++i) all = render_one(o, o.modules[i], (*targets)[i]) && all;
+  return all ? 0 : 1;
+}
+
+// --- trace ---------------------------------------------------------------------------------
+
+int trace(const PlayerOptions& o) {
+  const std::string& module = o.modules.front();
+  const platform::MachineConfig config = machine_for(o, module);
+  bool cut = false;
+  platform::Machine machine(config);
+  const sound::PlayResult result = sound::run_trace(machine, config.command_tail, o.ticks, stdout, &cut);
+  if (result != sound::PlayResult::Played) {
+    report(play_failure(machine, module, result));
+    return 1;
+  }
+  if (cut) {
+    std::fprintf(stderr, "player: %s: the trace stopped at its limit of %u ticks (ten minutes at the starting "
+                 "tempo) before the song ended; --ticks N traces more\n", module.c_str(), sound::TRACE_DEFAULT_TICKS);
+  }
+  return 0;
+}
+
+// --- interactive ---------------------------------------------------------------------------
+
+struct FileRun {
+  bool played = false;
+  apps::AfterRun after = apps::AfterRun::Next;
+};
+
+FileRun play_one(const PlayerOptions& o, size_t index, platform::host::KeyInput& keys,
+                 platform::host::StatusBlock* block) {
+  const std::string& module = o.modules[index];
+  const platform::MachineConfig config = machine_for(o, module);
+  apps::PlaySettings settings;
+  settings.file = module;
+  settings.file_number = static_cast<int>(index + 1);
+  settings.file_count = static_cast<int>(o.modules.size());
+  settings.stay = o.stay;
+  // The scan is the same start on a machine of the same make: a module that cannot play is told
+  // here, as the program itself would only say MOD ERROR or SB ERROR and end with code 0.
+  apps::SongLength length;
+  const sound::PlayResult playable = apps::scan_song_length(config, config.command_tail, length);
+  if (playable != sound::PlayResult::Played) {
+    report_failure(module, config, playable);
+    return {false, apps::AfterRun::Next};
+  }
+  settings.length = length;
+
+  apps::TerminalPlayerHost host(settings, keys, block);
+  std::string reason;
+  if (!host.open(reason)) {
+    std::fprintf(stderr, "player: %s\n", reason.c_str());
+    return {false, apps::AfterRun::Quit};
+  }
+  // Only the card is watched: the user may pause the music (the 0 key), which holds its position.
+  host.set_position_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; }, false);
+  std::string stalled;
+  {
+    platform::Machine machine(config, &host);
+    machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+      sound::reset_state();
+      sound::start_program(regs);
+      sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
+    });
+    // The card stopped taking bytes (its interrupt or DMA elsewhere): the host ended the play.
+    if (host.music_timed_out()) {
+      const platform::host::MusicWatchdog& w = host.watchdog();
+      stalled = apps::music_stall_message(machine, sound::state(), w.stall(), w.last_position(), config.command_tail);
+    }
+  }
+  if (block) block->finish();
+  if (!stalled.empty()) {
+    report(stalled);
+    return {false, apps::AfterRun::Next};
+  }
+  if (!host.reached_key_loop()) {  // it said MOD ERROR or SB ERROR where the scan did not
+    std::fprintf(stderr, "player: %s: the sound system's own player could not start it (it takes %u characters "
+                 "of a file name; this one has %zu)\n", module.c_str(), sound::FILE_NAME_MAX, config.command_tail.size());
+    return {false, apps::AfterRun::Next};
+  }
+  if (!block) std::printf("%s\n", apps::plain_status(host.view()).c_str());
+  std::fflush(stdout);
+  return {true, host.after()};
+}
+
+int interactive(const PlayerOptions& o) {
+  platform::host::KeyInput keys;
+  std::optional<platform::host::StatusBlock> block;
+  if (isatty(STDOUT_FILENO)) block.emplace(STDOUT_FILENO);
+  bool all = true;
+  size_t index = 0;
+  while (index < o.modules.size()) {
+    const FileRun run = play_one(o, index, keys, block ? &*block : nullptr);
+    all = all && run.played;
+    if (run.after == apps::AfterRun::Quit || run.after == apps::AfterRun::InputEnded) {
+      // Files not reached count as not played only when the user did not ask to stop.
+      break;
+    }
+    if (run.after == apps::AfterRun::Previous) index = index == 0 ? 0 : index - 1;
+    else ++index;
+  }
+  return all ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::host::set_program_name(player_program().name);
+  int exit_code = 0;
+  const auto parsed = apps::parse_command_line(argc, argv, player_program(), exit_code);
+  if (!parsed) return exit_code;
+  std::string error;
+  const auto options = read_options(*parsed, error);
+  if (!options) return apps::usage_error(player_program(), error);
+  if (options->render) return render(*options);
+  if (options->trace) return trace(*options);
+  return interactive(*options);
+}
