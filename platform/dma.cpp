@@ -91,7 +91,8 @@ size_t Dma::read_transfers(int channel, uint8_t* bytes, size_t count) {
     // page. Counting up, the stretch up to terminal count and up to the end of the page is one
     // plain copy; counting down goes a byte at a time.
     const size_t to_terminal = size_t{c.current_count} + 1;
-    const size_t run = c.decrement() ? 1 : std::min(std::min(count - taken, to_terminal), size_t{0x10000u} - c.current_address);
+    const size_t to_page_end = size_t{0x10000u} - c.current_address;
+    const size_t run = c.decrement() ? 1 : std::min({count - taken, to_terminal, to_page_end});
     const uint32_t from = (static_cast<uint32_t>(c.page) << 16) | c.current_address;
     std::memcpy(bytes + taken, machine_.at(from), run);
     c.current_address = static_cast<uint16_t>(c.decrement() ? c.current_address - 1 : c.current_address + run);

@@ -20,11 +20,11 @@
 // the following tick (as an interrupt handler does) has its first byte on that tick, so the
 // bytes of block after block leave exactly at the clock's rate. A new time constant takes
 // effect from the clock's next tick (the running block's next byte) or, with no output
-// running, restarts the clock at the command. A masked DMA channel stalls the card: the slot passes with
-// nothing taken and nothing played. The bytes are read lazily: sync(now) catches up every byte
-// due by `now`, each with its own exact time. The machine calls it once the next byte is due,
-// before any port access (so the DMA registers a byte saw are the ones of its own time) and
-// before any other device's event.
+// running, restarts the clock at the command. A masked DMA channel stalls the card: the slot
+// passes with nothing taken and nothing played. The bytes are read lazily: sync(now) catches
+// up every byte due by `now`, each with its own exact time. The machine calls it once the next
+// byte is due, before any port access (so the DMA registers a byte saw are the ones of its own
+// time) and before any other device's event.
 //
 // What the host gets (Host::audio) is what a speaker would play: every byte taken during an
 // output, as read, or 80h (silence) in its place while the speaker is off or while both mixer
