@@ -117,16 +117,15 @@ struct Machine::Impl {
   }
   // What the machine's inline paths compare against: each 0 while the schedule is stale, so
   // that the slow path reads it again.
+  Time horizon() const { return schedule_stale ? 0 : std::min(earliest, earliest_sync); }
   void update_horizons() {
-    owner.schedule_horizon_ = schedule_stale ? 0 : std::min(earliest, earliest_sync);
+    owner.window_horizon_ = owner.realtime_ ? 0 : horizon();
     owner.sync_horizon_ = schedule_stale ? 0 : earliest_sync;
-    owner.update_quiet_horizon();
   }
   void mark_stale() {
     schedule_stale = true;
-    owner.schedule_horizon_ = 0;
+    owner.window_horizon_ = 0;
     owner.sync_horizon_ = 0;
-    owner.quiet_horizon_ = 0;
   }
   // One entry has moved: the earliest of each kind changes without a scan unless the entry that
   // held it moved later.
@@ -213,7 +212,8 @@ int Machine::exec(const ProgramImage& image, const std::function<void(Regs&)>& e
 // --- memory and vectors ----------------------------------------------------------------------
 
 FarPtr Machine::vector(uint8_t n) const {
-  return FarPtr{read16(n * 4u), read16(n * 4u + 2)};
+  const uint8_t* entry = memory_.data() + n * 4u;  // the table's first KiB: no wrap to mask
+  return FarPtr{static_cast<uint16_t>(entry[0] | (entry[1] << 8)), static_cast<uint16_t>(entry[2] | (entry[3] << 8))};
 }
 
 void Machine::set_vector(uint8_t n, FarPtr p) {
@@ -347,9 +347,14 @@ void Machine::catch_up_due(Time upto) {
   if (s.earliest_sync <= upto) catch_up_all(upto);
 }
 
+// Slots in attach order, visiting only those that keep something lazily (the mask is read
+// again after every sync, as a sync may move the schedule).
 void Machine::catch_up_all(Time upto) {
   Impl& s = *impl_;
-  for (size_t slot = 0; slot < s.devices.size(); ++slot) {
+  for (size_t slot = 0; slot < MAX_DEVICES; ++slot) {
+    const uint64_t later = s.timed_syncs & (~uint64_t{0} << slot);
+    if (later == 0) return;
+    slot = static_cast<size_t>(std::countr_zero(later));
     if (s.syncs[slot] > upto) continue;
     s.devices[slot]->sync(upto);
     s.refresh(slot);
@@ -395,7 +400,7 @@ void Machine::run_until(Time target) {
 // Most windows find nothing to do: no event and no catching up due by the target, no
 // interrupt that could be taken. Then the clock just moves.
 inline bool Machine::quiet_until(Time target) const {
-  return target < schedule_horizon_ && !(interrupt_flag_ && interrupt_pending_);
+  return target < impl_->horizon() && !(interrupt_flag_ && interrupt_pending_);
 }
 
 void Machine::advance_to(Time target) {
@@ -459,7 +464,11 @@ void Machine::idle() {
   if (s.interrupts_taken != taken) return;
   const Time due = next_event_time();
   if (due == NEVER) throw MachineStalled{};
-  if (realtime_) host_->sleep_until(due);
+  if (!realtime_) {
+    run_until(std::max(due, now_));  // what advance() comes to: an event is due, no window is quiet
+    return;
+  }
+  host_->sleep_until(due);
   advance(due > now_ ? due - now_ : 0);
 }
 

@@ -321,10 +321,7 @@ class Machine {
   void lower_irq(uint8_t line);
   // The interrupt controller tells, after every change of its registers, whether it has an
   // interrupt the CPU would take now if its interrupt flag were set.
-  void set_interrupt_pending(bool pending) {
-    interrupt_pending_ = pending;
-    update_quiet_horizon();
-  }
+  void set_interrupt_pending(bool pending) { interrupt_pending_ = pending; }
 
   Pic& pic();
   Pit& pit();
@@ -358,25 +355,17 @@ class Machine {
   void catch_up_all(Time upto);
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
+  // Most windows find nothing to do: no event and no catching up due by the target (the window
+  // horizon), no interrupt that could be taken. Then the clock just moves.
   void pay(Time cost) {             // advance(), inlined into the port accesses
     const Time target = now_ + cost;
-    if (target < quiet_horizon_) {
+    if (target < window_horizon_ && !(interrupt_flag_ & interrupt_pending_)) {
       now_ = target;
       return;
     }
     advance_to(target);
   }
-  void set_interrupt_flag(bool on) {
-    interrupt_flag_ = on;
-    update_quiet_horizon();
-  }
-  // Kept after every change of the schedule, the interrupt flag or the controller's pending
-  // state: a window before quiet_horizon_ has nothing to do (no event, no catching up, no
-  // interrupt it could take), so the port accesses test one time. A real-time machine keeps it
-  // at 0: every window looks at the host clock.
-  void update_quiet_horizon() {
-    quiet_horizon_ = (realtime_ || (interrupt_flag_ && interrupt_pending_)) ? 0 : schedule_horizon_;
-  }
+  void set_interrupt_flag(bool on) { interrupt_flag_ = on; }
   uint8_t in8_polled(Device* device, uint16_t port, uint8_t value);  // in8() of a port read again
 
   MachineConfig config_;
@@ -388,12 +377,11 @@ class Machine {
   bool realtime_ = false;
   Time now_ = 0;
   // What the inline paths read: the port bus (owned by impl_), the earliest event or sync over
-  // the schedule (0 while the schedule must be read again), the earliest sync alone (the same)
-  // and the window horizon above.
+  // the schedule (0 while the schedule must be read again, and always on a real-time machine,
+  // where every window looks at the host clock) and the earliest sync alone (0 while stale).
   Device** ports_ = nullptr;
-  Time schedule_horizon_ = 0;
+  Time window_horizon_ = 0;
   Time sync_horizon_ = 0;
-  Time quiet_horizon_ = 0;
   // Poll detection: the sequence number counts every program-visible call; an in8() of the
   // port, value and sequence of the previous one is a poll.
   uint64_t call_sequence_ = 0;
