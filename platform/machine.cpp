@@ -397,8 +397,7 @@ void Machine::run_until(Time target) {
   if (interrupt_flag_ && interrupt_pending_) take_interrupts();
 }
 
-// Most windows find nothing to do: no event and no catching up due by the target, no
-// interrupt that could be taken. Then the clock just moves.
+// pay()'s test without the real-time machine's zero horizon, once the host clock is looked at.
 inline bool Machine::quiet_until(Time target) const {
   return target < impl_->horizon() && !(interrupt_flag_ && interrupt_pending_);
 }
