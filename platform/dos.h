@@ -71,9 +71,11 @@ class Dos {
     uint16_t paragraphs;
   };
   std::vector<Block> memory_chain() const;  // empty when the chain is broken
+  size_t open_files() const;
   uint16_t largest_free_block() const;
 
  private:
+  friend class Snapshot;
   void service(Regs& regs);
   void fail(Regs& regs, uint16_t error);
 
