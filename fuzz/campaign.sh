@@ -101,10 +101,13 @@ PY
 }
 
 for target in "$@"; do
-  fuzzer=$bin/fuzz_$target
-  [ -x "$fuzzer" ] || { echo "no $fuzzer: build the fuzz preset" >&2; exit 1; }
+  [ -x "$bin/fuzz_$target" ] || { echo "no $bin/fuzz_$target: build the fuzz preset" >&2; exit 1; }
   corpus=$work/$target/corpus findings=$work/$target/findings temp=$work/$target/tmp
   mkdir -p "$corpus" "$findings" "$temp" "$work/$target/seeds"
+  # Fork mode starts every job from the binary's path: a copy of its own keeps a rebuild during
+  # the run from changing what is being fuzzed.
+  fuzzer=$work/$target/fuzz_$target
+  cp "$bin/fuzz_$target" "$fuzzer"
   seed "$target" "$work/$target/seeds"
   log=$work/$target/$(date -u +%Y%m%dT%H%M%S).log
   started=$(date +%s)
