@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run on a Debian 12 machine.
 #   ./build.sh run [intro options]   install what is missing, build (release), run the presentation
-#   ./build.sh test                  install what is missing, build (ci preset), run every test
+#   ./build.sh test                  install what is missing, build (ci preset), run every test, then a
+#                                    short smoke run of every fuzz target (clang, fuzz preset)
 #   ./build.sh build [preset]        only build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,7 +12,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxmp-dev libopenmpt-dev
   fonts-dejavu-core fonts-dejavu-extra console-setup-linux
-  ffmpeg sox openmpt123 xmp xvfb xauth time)
+  ffmpeg sox openmpt123 xmp xvfb xauth time
+  clang libclang-rt-dev
+  tecnoballz-data freedroid-data ironseed-data)
 
 install_packages() {
   local missing=()
@@ -48,6 +51,7 @@ case "$command" in
     install_packages
     build ci
     ctest --preset ci -j "$(nproc)"
+    fuzz/smoke.sh
     ;;
   build)
     install_packages

@@ -4,6 +4,7 @@
 # table is then summed again from all the recorded runs.
 #
 #   fuzz/campaign.sh EXECUTIONS WORKERS TARGET...    e.g. fuzz/campaign.sh 10000000 2 module_loader
+#   fuzz/campaign.sh --seed TARGET DIR               only write the target's seeds into DIR
 #
 # Targets: module_loader effect_loader config_file environment command_line (fuzz/<target>.cpp).
 # The fuzz preset must be built (cmake --preset fuzz && cmake --build --preset fuzz).
@@ -11,9 +12,7 @@
 # its findings/ folder; nothing is left in /tmp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -ge 3 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
-executions=$1 workers=$2
-shift 2
+[ $# -ge 3 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
 
 bin=build/fuzz/bin
 work=${KALVOR_FUZZ_WORK:-build/fuzz/campaign}
@@ -34,9 +33,13 @@ seed() {
   local target=$1 dir=$2
   case $target in
     module_loader)
-      local modules=(/usr/share/games/*/musics/*.mod /usr/share/games/*/*/*.mod)
-      [ -f build/fuzz/bin/KALVOR.MOD ] && modules+=(build/fuzz/bin/KALVOR.MOD)
-      python3 fuzz/trim_seeds.py "$dir" "${modules[@]}" 2>/dev/null || true
+      # Debian's game modules (build.sh installs the packages) and the presentation's own.
+      local modules=()
+      shopt -s nullglob
+      modules=(/usr/share/games/*/*/*.[mM][oO][dD])
+      shopt -u nullglob
+      for m in build/*/bin/KALVOR.MOD; do [ -f "$m" ] && modules+=("$m") && break; done
+      [ ${#modules[@]} -eq 0 ] || python3 fuzz/trim_seeds.py "$dir" "${modules[@]}" 2>/dev/null
       ;;
     effect_loader)
       printf '\x00\x01\x02\x03\x7f\x80\xff\x00' >"$dir/signed.seed"
@@ -99,6 +102,14 @@ text = re.sub(r"(<!-- fuzz totals: begin -->\n).*?(<!-- fuzz totals: end -->)",
 open(path, "w").write(text)
 PY
 }
+
+if [ "$1" = --seed ]; then
+  mkdir -p "$3"
+  seed "$2" "$3"
+  exit 0
+fi
+executions=$1 workers=$2
+shift 2
 
 for target in "$@"; do
   [ -x "$bin/fuzz_$target" ] || { echo "no $bin/fuzz_$target: build the fuzz preset" >&2; exit 1; }

@@ -43,6 +43,17 @@ run() {
   else echo "exit $status"; fi
 }
 
+# What the file holds where a 31-sample module names its channels (bytes 1080-1083).
+signature_of() {
+  local sig
+  sig=$(dd if="$1" bs=1 skip=1080 count=4 2>/dev/null | LC_ALL=C tr -c '[:print:]' '.')
+  case $sig in
+    M.K.|FLT4|8CHN|FLT8) echo "signature $sig" ;;
+    [0-9]CHN|[0-9][0-9]CH) echo "signature $sig (a channel count the loader does not take)" ;;
+    *) echo "no 31-sample signature (\"${sig//|/.}\" at 1080: an older 15-sample module or another format)" ;;
+  esac
+}
+
 rows=() loaded=0 refused=0 reports=0 hangs=0 total=0
 for package in "${packages[@]}"; do
   mapfile -t modules < <(dpkg -L "$package" 2>/dev/null | grep -iE '\.(mod|s3m|xm|it|669|mtm|med|stm|okt)$' | sort)
@@ -63,7 +74,7 @@ for package in "${packages[@]}"; do
       kinds=$(grep -E '^  [a-z]+ +[0-9]+' "$work/out" | awk '{ printf "%s%s %s", sep, $1, $2; sep = ", " }')
       [ "$agreement" = "exit 0" ] && agreement="$summary${kinds:+; differing ticks: $kinds}" || agreement="$agreement: $(head -c 120 "$work/out")"
     else
-      load="refused: ${why:-no message}"; refused=$((refused + 1)); agreement="-"
+      load="refused: ${why:-no message}; $(signature_of "$module")"; refused=$((refused + 1)); agreement="-"
     fi
     for result in "$trace" "$render"; do
       case $result in sanitizer*) reports=$((reports + 1)) ;; timeout*) hangs=$((hangs + 1)) ;; esac
