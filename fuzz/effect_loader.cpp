@@ -3,7 +3,6 @@
 // reads and writes nothing outside its buffers. The first input byte is the loader's CL (bit 7:
 // unsigned samples); the rest is the file.
 #include <cstdint>
-#include <cstring>
 
 #include "fuzz/harness/fuzz_machine.h"
 #include "platform/dos.h"
@@ -36,12 +35,10 @@ fuzz::FuzzMachine& fuzz_machine() {
 
 void load_play_and_mix(uint16_t psp, uint8_t flags) {
   sound::SoundState& s = sound::state();
-  std::memcpy(platform::mem(psp, NAME_OFFSET), FILE_NAME, sizeof FILE_NAME);
+  const platform::Regs name = *sound::place_name(psp, NAME_OFFSET, PROGRAM_PARAGRAPHS * 16u, FILE_NAME);
   for (int i = 0; i < LOADS; ++i) {
     const uint16_t fill_before = s.ems_fill;
-    platform::Regs regs;
-    regs.ds = psp;
-    regs.dx = NAME_OFFSET;
+    platform::Regs regs = name;
     regs.cx = flags;
     sound::snd_load_effect(regs);
     require(!regs.carry);

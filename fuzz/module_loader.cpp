@@ -2,7 +2,6 @@
 // closed and the DOS memory chain intact, a refused load gives back every block it took, and a
 // few rows of playing what loaded stay inside the sequencer's tables (the sanitizers watch).
 #include <cstdint>
-#include <cstring>
 
 #include "fuzz/harness/fuzz_machine.h"
 #include "platform/dos.h"
@@ -34,13 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sound::reset_state();
   m.run(sound::program_image(PROGRAM_PARAGRAPHS), [&](platform::Regs& program) {
     sound::start_program(program, PROGRAM_PARAGRAPHS);
-    std::memcpy(platform::mem(program.ds, NAME_OFFSET), FILE_NAME, sizeof FILE_NAME);
 
     platform::Machine& machine = m.machine();
     const auto before = fuzz::chain_signature(machine);
-    platform::Regs regs;
-    regs.ds = program.ds;
-    regs.dx = NAME_OFFSET;
+    platform::Regs regs = *sound::place_name(program.ds, NAME_OFFSET, PROGRAM_PARAGRAPHS * 16u, FILE_NAME);
     sound::snd_load_module(regs);
     fuzz::require(machine.dos().open_files() == 0);
     if (regs.carry) {

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cinttypes>
 #include <csignal>
 #include <cstdlib>
@@ -11,7 +14,6 @@
 #include <regex>
 #include <system_error>
 
-#include "platform/host/intro_options.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/stop_signal.h"
 #include "platform/vga.h"
@@ -58,6 +60,17 @@ std::string find_program(const std::string& name) {
   }
   return {};
 }
+
+bool renders_video(const std::string& render) {
+  static constexpr std::array<const char*, 3> VIDEO_EXTENSIONS = {".mp4", ".mkv", ".mov"};
+  std::string lower = render;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), [&](const char* ext) {
+    const std::string e = ext;
+    return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
+  });
+}
+
 
 OfflineHost::OfflineHost(OfflineSettings settings)
     : settings_(std::move(settings)), video_file_(renders_video(settings_.target)) {}

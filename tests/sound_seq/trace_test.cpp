@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "dos_program.h"
+#include "fixtures/sound_machine.h"
 #include "sound/trace.h"
 #include "tools/modfile/modfile.h"
 
 namespace sound::testing {
 namespace {
 
-class Trace : public DosProgram {
+class Trace : public sound_test::SoundProgram {
  protected:
   // The trace's lines, split into fields.
   std::vector<std::vector<std::string>> trace(std::optional<uint32_t> ticks, int& exit_code) {
     std::FILE* out = std::tmpfile();
-    exit_code = run_trace(machine.config(), "SONG.MOD", ticks, out);
+    exit_code = run_trace(config(), "SONG.MOD", ticks, out);
     std::rewind(out);
     std::vector<std::vector<std::string>> lines;
     char buffer[4096];

@@ -1,10 +1,6 @@
-#include "platform/host/intro_options.h"
+#include "apps/intro_options.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
-
-namespace platform::host {
+namespace apps {
 
 const ProgramInfo& intro_program() {
   static const ProgramInfo program{
@@ -56,9 +52,9 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
   }
   if (parsed.has("card")) {
     const std::string& kind = parsed.value("card");
-    if (kind == "none") o.card = CardKind::None;
-    else if (kind == "mono") o.card = CardKind::Mono;
-    else if (kind == "stereo") o.card = CardKind::Stereo;
+    if (kind == "none") o.card = platform::CardKind::None;
+    else if (kind == "mono") o.card = platform::CardKind::Mono;
+    else if (kind == "stereo") o.card = platform::CardKind::Stereo;
     else {
       error = "bad value for --card: \"" + kind + "\" (none, mono or stereo)";
       return std::nullopt;
@@ -92,9 +88,9 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
   return o;
 }
 
-MachineConfig machine_config(const IntroOptions& options, char** environment,
+platform::MachineConfig machine_config(const IntroOptions& options, char** environment,
                              const std::string& executable_directory) {
-  MachineConfig config;
+  platform::MachineConfig config;
   config.card = options.card;
   config.card_port = options.card_port;
   config.card_irq = options.card_irq;
@@ -108,14 +104,4 @@ MachineConfig machine_config(const IntroOptions& options, char** environment,
   return config;
 }
 
-bool renders_video(const std::string& render) {
-  static constexpr std::array<const char*, 3> VIDEO_EXTENSIONS = {".mp4", ".mkv", ".mov"};
-  std::string lower = render;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), [&](const char* ext) {
-    const std::string e = ext;
-    return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
-  });
-}
-
-}  // namespace platform::host
+}  // namespace apps

@@ -1,9 +1,9 @@
-#include "platform/host/options.h"
+#include "apps/options.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace platform::host {
+namespace apps {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::optional<uint32_t> parse_hex(const std::string& text, uint32_t min, uint32_
   return parse_digits(digits, 16, min, max);
 }
 
-}  // namespace platform::host
+}  // namespace apps

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+namespace apps {
 
 struct OptionSpec {
   std::string name;        // without the leading "--"
@@ -52,4 +52,4 @@ int usage_error(const ProgramInfo& program, const std::string& message);
 std::optional<uint32_t> parse_decimal(const std::string& text, uint32_t min, uint32_t max);
 std::optional<uint32_t> parse_hex(const std::string& text, uint32_t min, uint32_t max);
 
-}  // namespace platform::host
+}  // namespace apps

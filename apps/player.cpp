@@ -9,23 +9,19 @@
 // with the plain file name); a configuration file SS.CFG is looked for there first, then in the
 // directory the player was started from.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "sound/program.h"
-#include "platform/host/options.h"
+#include "apps/options.h"
 #include "platform/host/progress.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
 #include "platform/sound_card.h"
-#include "sound/config.h"
 #include "sound/entries.h"
-#include "sound/loader.h"
-#include "sound/playback.h"
+#include "sound/program.h"
 #include "sound/state.h"
 #if __has_include("sound/trace.h")
 #include "sound/trace.h"
@@ -35,15 +31,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::host::OptionSpec;
+using apps::OptionSpec;
 
-// The player's program: the sound segment is the program's own (its PSP at offset 0), followed
-// by room for a host file name longer than the sound system's own name buffer.
-constexpr uint16_t HOST_NAME_OFFSET = 0x1000;
 constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
 
-const platform::host::ProgramInfo& player_program() {
-  static const platform::host::ProgramInfo info{
+const apps::ProgramInfo& player_program() {
+  static const apps::ProgramInfo info{
       "player",
       "[options] FILE.MOD",
       "Plays a 4- or 8-channel module through the virtual PC's sound card.",
@@ -70,9 +63,9 @@ struct PlayerOptions {
   platform::MachineConfig machine;
 };
 
-std::optional<PlayerOptions> read_options(const platform::host::ParsedOptions& parsed, std::string& error) {
-  using platform::host::parse_decimal;
-  using platform::host::parse_hex;
+std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
+  using apps::parse_decimal;
+  using apps::parse_hex;
   PlayerOptions o;
   auto bad = [&](const std::string& name) {
     error = "bad value for --" + name + ": \"" + parsed.value(name) + "\"";
@@ -131,31 +124,20 @@ std::optional<PlayerOptions> read_options(const platform::host::ParsedOptions& p
 }
 
 
-platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
-  platform::call_far(sound::entry_address(sound::state().segment, n), regs);
-  return regs;
-}
-
-// The stand-alone player's own start-up up to a loaded module: rate, volumes, configuration.
-bool load_module(uint16_t psp, const std::string& dos_name) {
-  platform::Regs regs;
-  regs.ax = 22222;
-  entry(sound::SND_SET_MIX_RATE, regs);
-  regs.set_al(255);
-  regs.bx = 0xFFFF;
-  entry(sound::SND_SET_VOLUME, regs);
-  entry(sound::SND_INIT);
-  std::memcpy(platform::mem(psp, HOST_NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);
-  regs = {};
-  regs.ds = psp;
-  regs.dx = HOST_NAME_OFFSET;
-  return !entry(sound::SND_LOAD_MODULE, regs).carry;
-}
-
 std::string load_failure(const PlayerOptions& o) {
   std::error_code error;
   if (!fs::is_regular_file(o.module, error)) return "player: " + o.module + ": no such file";
   return "player: " + o.module + ": not a module this player reads (4- or 8-channel, 31 samples)";
+}
+
+std::string render_failure(const PlayerOptions& o, sound::PlayResult result) {
+  switch (result) {
+    case sound::PlayResult::NotAModule: return load_failure(o);
+    case sound::PlayResult::NoCard:
+      return "player: no sound card answered (card " +
+             std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
+    default: return "player: " + o.module + ": " + std::string(sound::play_failure_text(result));
+  }
 }
 
 // --- offline render ------------------------------------------------------------------------
@@ -206,43 +188,30 @@ int render(const PlayerOptions& o) {
   const double limit = o.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS);
   host.set_limit(limit);
   platform::Machine machine(o.machine, &host);
-  std::string failure;
   // The song's length is known only at its end: without --seconds the line shows the time so far.
   platform::host::Progress progress("render", o.seconds.value_or(0));
-  machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-    const uint16_t psp = sound::start_program(regs);
-    if (!load_module(psp, o.machine.command_tail)) {
-      failure = load_failure(o);
-      return;
+  // After the song's end the ring still holds the last lead of music: let the card play it.
+  std::optional<platform::Time> tail_end;
+  double shown = 0;
+  sound::PlayHooks hooks;
+  hooks.step = [&] {
+    if (host.full() || host.failed()) return false;
+    platform::idle();
+    if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
+      shown = host.seconds_written();
+      progress.update(shown, format_seconds(shown));
     }
-    if (entry(sound::SND_START).carry) {
-      failure = "player: no sound card answered (card " +
-                std::string(o.machine.card == platform::CardKind::None ? "none" : "present but silent") + ")";
-      entry(sound::SND_RELEASE);
-      return;
+    const platform::Time now = platform::machine().now();
+    if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
+      const sound::SoundState& s = sound::state();
+      tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
     }
-    // After the song's end the ring still holds the last lead of music: let the card play it.
-    std::optional<platform::Time> tail_end;
-    double shown = 0;
-    while (!host.full() && !host.failed()) {
-      platform::idle();
-      if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
-        shown = host.seconds_written();
-        progress.update(shown, format_seconds(shown));
-      }
-      const platform::Time now = platform::machine().now();
-      if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
-        const sound::SoundState& s = sound::state();
-        tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
-      }
-      if (tail_end && now >= *tail_end) break;
-    }
-    entry(sound::SND_STOP);
-    entry(sound::SND_RELEASE);
-  });
+    return !(tail_end && now >= *tail_end);
+  };
+  const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
   progress.finish();
-  if (!failure.empty()) {
-    std::fprintf(stderr, "%s\n", failure.c_str());
+  if (result != sound::PlayResult::Played) {
+    std::fprintf(stderr, "%s\n", render_failure(o, result).c_str());
     return 1;
   }
   if (!host.finish()) {
@@ -291,7 +260,7 @@ int interactive(const PlayerOptions& o) {
   platform::Machine machine(o.machine, &host);
   return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
     sound::start_program(regs);
-    platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+    sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
 }
 
@@ -299,11 +268,11 @@ int interactive(const PlayerOptions& o) {
 
 int main(int argc, char** argv) {
   int exit_code = 0;
-  const auto parsed = platform::host::parse_command_line(argc, argv, player_program(), exit_code);
+  const auto parsed = apps::parse_command_line(argc, argv, player_program(), exit_code);
   if (!parsed) return exit_code;
   std::string error;
   const auto options = read_options(*parsed, error);
-  if (!options) return platform::host::usage_error(player_program(), error);
+  if (!options) return apps::usage_error(player_program(), error);
   if (!options->render.empty()) return render(*options);
   if (options->trace) return trace(*options);
   return interactive(*options);

@@ -1,4 +1,5 @@
-#include "platform/host/intro_options.h"
+#include "apps/intro_options.h"
+#include "platform/host/offline_host.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,8 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace apps;
+using platform::host::renders_video;
 
 std::optional<IntroOptions> parse(const std::vector<std::string>& args, std::string& error) {
   std::vector<OptionSpec> specs = intro_program().options;
