@@ -5,18 +5,14 @@
 // flat. Prints one "name value" line per figure and exits 1 when a check failed.
 //
 //   bench_soak MODULE [HOURS]     (machine time; default 10)
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +21,7 @@
 #include "platform/pit.h"
 #include "platform/rtc.h"
 #include "platform/sound_card.h"
-#include "sound/card_driver.h"
-#include "sound/config.h"
 #include "sound/entries.h"
-#include "sound/loader.h"
-#include "sound/playback.h"
 #include "sound/program.h"
 #include "sound/state.h"
 
@@ -38,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Time;
 
-constexpr uint16_t NAME_OFFSET = 0x1F00;
 constexpr uint64_t BIOS_DIVISOR = 65536;
 constexpr Time REPORT_EVERY = 3600 * platform::PS_PER_SECOND;
 
@@ -104,107 +95,104 @@ int main(int argc, char** argv) {
   config.current_directory = module.parent_path().string();
   platform::Machine machine(config);
   Figures f;
-  bool started = false;
+  bool counting = false;
   const auto host_start = std::chrono::steady_clock::now();
 
-  sound::reset_state();
-  machine.exec(sound::program_image(), [&](platform::Regs& program) {
-    const uint16_t psp = sound::start_program(program);
-    platform::Regs init;
-    sound::snd_init(init);  // no SS.CFG: the defaults
-    const std::string name = module.filename().string();
-    std::memcpy(platform::mem(psp, NAME_OFFSET), name.c_str(), name.size() + 1);
-    platform::Regs load;
-    load.ds = psp;
-    load.dx = NAME_OFFSET;
-    sound::snd_load_module(load);
-    if (load.carry) return;
-    platform::Regs start;
-    sound::snd_start(start);
-    if (start.carry) return;
-    platform::Regs repeat;  // the song starts again from its first order, as the player's key 9 asks
-    repeat.set_al(0);
-    sound::snd_set_restart(repeat);
-    started = true;
+  // Counting state, set up at the first step (playback has started: the sound system's handlers
+  // are in place).
+  uint32_t rtc_hz = 0;
+  uint64_t rtc_before = 0;
+  uint64_t played_at_start = 0, mixed = 0;
+  uint16_t last_written = 0;
+  std::vector<uint16_t> loop, first_repeat;
+  uint16_t position = 0xFFFF;
+  Time next_report = REPORT_EVERY, end = 0;
+  const sound::SoundState& s = sound::state();
 
+  const auto begin_counting = [&] {
     // A counter in front of the sound system's real-time clock handler, as a resident program
     // would chain it.
     const platform::FarPtr sound_handler = machine.vector(0x70);
-    machine.set_vector(0x70, machine.register_routine([&](platform::Regs& regs) {
+    machine.set_vector(0x70, machine.register_routine([&f, sound_handler](platform::Regs& regs) {
       ++f.rtc_interrupts;
       platform::call_far(sound_handler, regs);
     }));
-    const uint32_t rtc_hz = machine.rtc().periodic_hz();
-    const uint64_t rtc_before = platform::ticks_within(machine.now(), rtc_hz);
-
-    const sound::SoundState& s = sound::state();
+    rtc_hz = machine.rtc().periodic_hz();
+    rtc_before = platform::ticks_within(machine.now(), rtc_hz);
     platform::SoundCard& card = *machine.card();
-    const uint64_t played_at_start = card.bytes_played();
-    uint64_t mixed = static_cast<uint16_t>(s.write_pos - s.ring_offset);
-    uint16_t last_written = static_cast<uint16_t>(mixed);
+    played_at_start = card.bytes_played();
+    mixed = last_written = static_cast<uint16_t>(s.write_pos - s.ring_offset);
     f.tick_bytes = s.tick_bytes;
-    f.card_byte_rate = card.byte_rate();
     f.lead_bytes = s.lead_bytes;
-    std::vector<uint16_t> loop, first_repeat;
-    uint16_t position = 0xFFFF;
-    Time next_report = REPORT_EVERY;
-    const Time end = machine.now() + run_for;
-    while (machine.now() < end) {
-      platform::idle();
-      ++f.samples;
-      f.rtc_expected = platform::ticks_within(machine.now(), rtc_hz) - rtc_before;
-      f.rtc_counted = f.rtc_interrupts;
-      if (f.rtc_counted != f.rtc_expected) ++f.rtc_mismatches;
-      f.bios_ticks = bda_ticks(machine);
-      if (f.bios_ticks != bios_ticks_due(machine.now())) ++f.bios_mismatches;
+    f.card_byte_rate = card.byte_rate();
+    end = machine.now() + run_for;
+    counting = true;
+  };
 
-      if (s.play_state == sound::PLAYING) {
-        // In bytes since the start, so that no wrap of the ring can hide the card passing the
-        // mixer: what the mixer has written (its position's steps, a few hundred bytes between
-        // two samples) against what the card has played.
-        const uint16_t written = static_cast<uint16_t>(s.write_pos - s.ring_offset);
-        mixed += static_cast<uint16_t>((written + s.ring_bytes - last_written) % s.ring_bytes);
-        last_written = written;
-        const auto lead = static_cast<int64_t>(mixed) - static_cast<int64_t>(card.bytes_played() - played_at_start);
-        f.lead_min = std::min(f.lead_min, lead);
-        f.lead_max = std::max(f.lead_max, lead);
-        if (lead < s.tick_bytes) ++f.underruns;
-        f.card_bytes = card.bytes_played() - played_at_start;
-      }
+  sound::PlayHooks hooks;
+  hooks.loaded = [] {
+    platform::Regs repeat;  // the song starts again from its first order, as the player's key 9 asks
+    repeat.set_al(0);
+    sound::snd_set_restart(repeat);
+  };
+  hooks.step = [&] {
+    if (!counting) begin_counting();
+    platform::idle();
+    ++f.samples;
+    f.rtc_expected = platform::ticks_within(machine.now(), rtc_hz) - rtc_before;
+    f.rtc_counted = f.rtc_interrupts;
+    if (f.rtc_counted != f.rtc_expected) ++f.rtc_mismatches;
+    f.bios_ticks = bda_ticks(machine);
+    if (f.bios_ticks != bios_ticks_due(machine.now())) ++f.bios_mismatches;
 
-      const auto now_at = static_cast<uint16_t>(s.order << 8 | s.row);
-      if (now_at == position) continue;
-      if (position != 0xFFFF && now_at < position && (now_at >> 8) < (position >> 8)) {
-        // The song went back to an earlier order: a loop has ended. The first pass starts at
-        // order 0; every later one at the restart order, so those are compared.
+    if (s.play_state == sound::PLAYING) {
+      // In bytes since the start, so that no wrap of the ring can hide the card passing the
+      // mixer: what the mixer has written (its position's steps, a few hundred bytes between two
+      // samples) against what the card has played.
+      const uint16_t written = static_cast<uint16_t>(s.write_pos - s.ring_offset);
+      mixed += static_cast<uint16_t>((written + s.ring_bytes - last_written) % s.ring_bytes);
+      last_written = written;
+      const uint64_t played = machine.card()->bytes_played() - played_at_start;
+      const auto lead = static_cast<int64_t>(mixed) - static_cast<int64_t>(played);
+      f.lead_min = std::min(f.lead_min, lead);
+      f.lead_max = std::max(f.lead_max, lead);
+      if (lead < s.tick_bytes) ++f.underruns;
+      f.card_bytes = played;
+    }
+
+    const auto now_at = static_cast<uint16_t>(s.order << 8 | s.row);
+    if (now_at != position) {
+      if (position != 0xFFFF && (now_at >> 8) < (position >> 8)) {
+        // The song went back to an earlier order: a loop has ended. Loops from the second on
+        // are compared with the second (the first starts from the power-on channel state).
         ++f.loops;
+        if (f.loops == 1) f.rss_after_first_loop = resident_kib();
         if (f.loops == 2) {
           first_repeat = loop;
           f.positions_per_loop = loop.size();
         } else if (f.loops > 2 && loop != first_repeat) {
           ++f.loops_differing;
         }
-        if (f.loops == 1) f.rss_after_first_loop = resident_kib();
         loop.clear();
       }
       position = now_at;
       loop.push_back(position);
-      if (machine.now() >= next_report) {
-        const long rss = resident_kib();
-        f.rss_max = std::max(f.rss_max, rss);
-        std::fprintf(stderr, "%5.1f h  loops %llu  rss %ld KiB\n", static_cast<double>(next_report) / 3.6e15,
-                     static_cast<unsigned long long>(f.loops), rss);
-        next_report += REPORT_EVERY;
-      }
     }
-    platform::Regs stop;
-    sound::snd_stop(stop);
-  });
+    if (machine.now() >= next_report) {
+      const long rss = resident_kib();
+      f.rss_max = std::max(f.rss_max, rss);
+      std::fprintf(stderr, "%5.1f h  loops %llu  rss %ld KiB\n", static_cast<double>(next_report) / 3.6e15,
+                   static_cast<unsigned long long>(f.loops), rss);
+      next_report += REPORT_EVERY;
+    }
+    return machine.now() < end;
+  };
+  const sound::PlayResult result = sound::play_module(machine, module.filename().string(), hooks);
   f.rss_end = resident_kib();
   f.rss_max = std::max(f.rss_max, f.rss_end);
   f.host_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - host_start).count();
-  if (!started) {
-    std::fprintf(stderr, "%s: the module did not load or the card did not start\n", argv[1]);
+  if (result != sound::PlayResult::Played) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], std::string(sound::play_failure_text(result)).c_str());
     return 1;
   }
 
