@@ -59,10 +59,14 @@ void InputFolder::remove(std::string_view name) const {
 FuzzMachine::FuzzMachine(std::string_view target, platform::MachineConfig config)
     : folder_(target), machine_(in_folder(std::move(config), folder_)), snapshot_(machine_) {}
 
-int FuzzMachine::run(const platform::ProgramImage& image, const std::function<void(platform::Regs&)>& entry,
-                     std::vector<std::string> environment, std::string command_tail) {
+void FuzzMachine::restore(std::vector<std::string> environment, std::string command_tail) {
   snapshot_.restore();
   snapshot_.set_program_arguments(std::move(environment), std::move(command_tail));
+}
+
+int FuzzMachine::run(const platform::ProgramImage& image, const std::function<void(platform::Regs&)>& entry,
+                     std::vector<std::string> environment, std::string command_tail) {
+  restore(std::move(environment), std::move(command_tail));
   return machine_.exec(image, entry);
 }
 

@@ -46,8 +46,10 @@ class FuzzMachine {
   platform::Machine& machine() { return machine_; }
   const InputFolder& folder() const { return folder_; }
 
-  // Puts the machine back as it was built, hands DOS the program's environment and command
-  // tail, and runs `entry` as a program of `image`. Gives the program's exit code.
+  // Puts the machine back as it was built and hands DOS the next program's environment and
+  // command tail.
+  void restore(std::vector<std::string> environment = {}, std::string command_tail = {});
+  // restore(), then runs `entry` as a program of `image`. Gives the program's exit code.
   int run(const platform::ProgramImage& image, const std::function<void(platform::Regs&)>& entry,
           std::vector<std::string> environment = {}, std::string command_tail = {});
 
