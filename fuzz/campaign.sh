@@ -113,21 +113,23 @@ shift 2
 
 for target in "$@"; do
   [ -x "$bin/fuzz_$target" ] || { echo "no $bin/fuzz_$target: build the fuzz preset" >&2; exit 1; }
-  corpus=$work/$target/corpus findings=$work/$target/findings temp=$work/$target/tmp
+  corpus=$work/$target/corpus findings=$work/$target/findings
+  # Each run has a folder of its own (runs of one target may overlap): fork mode starts every
+  # job from the binary's path, so a copy there keeps a rebuild during the run from changing
+  # what is being fuzzed, and libFuzzer's job files go there too.
+  run_id=$(date -u +%Y%m%dT%H%M%S)-$$
+  run_dir=$work/$target/run-$run_id temp=$work/$target/run-$run_id/tmp
   mkdir -p "$corpus" "$findings" "$temp" "$work/$target/seeds"
-  # Fork mode starts every job from the binary's path: a copy of its own keeps a rebuild during
-  # the run from changing what is being fuzzed.
-  fuzzer=$work/$target/fuzz_$target
+  fuzzer=$run_dir/fuzz_$target
   cp "$bin/fuzz_$target" "$fuzzer"
   seed "$target" "$work/$target/seeds"
-  log=$work/$target/$(date -u +%Y%m%dT%H%M%S).log
+  log=$work/$target/$run_id.log
   started=$(date +%s)
-  # libFuzzer's fork mode keeps its job files under TMPDIR: a folder of ours, emptied afterwards.
   TMPDIR=$(realpath "$temp") "$fuzzer" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -runs="$executions" -max_len="$(max_len_of "$target")" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$(realpath "$findings")/" "$corpus" "$work/$target/seeds" >"$log" 2>&1 || true
   seconds=$(( $(date +%s) - started ))
-  rm -rf "${temp:?}"/*
+  rm -rf "${run_dir:?}"
   sweep_dead_folders
   # The fork mode's last status line: "#N: cov: C ft: F corp: K exec/s: E oom/timeout/crash: O/T/X time: S".
   last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1)
