@@ -13,8 +13,9 @@ cmake --build --preset fuzz --target fuzz_targets
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for fuzzer in build/fuzz/bin/fuzz_*; do
-  target=${fuzzer#build/fuzz/bin/fuzz_}
+for source in fuzz/*.cpp; do
+  target=$(basename "$source" .cpp)
+  fuzzer=build/fuzz/bin/fuzz_$target
   mkdir -p "$work/$target"
   # The campaign's seeds, made the same way.
   fuzz/campaign.sh --seed "$target" "$work/$target"

@@ -12,12 +12,33 @@ namespace {
 // and there copies little, large enough that the comparison runs at memory speed.
 constexpr size_t RESTORE_BLOCK = 4096;
 
-size_t restore_changed(uint8_t* live, const uint8_t* saved, size_t bytes) {
+// The comparison is the machine's housekeeping, not the program's behaviour: a build with
+// sanitizers or fuzzing coverage leaves it out of both (and compares in words rather than with
+// memcmp, which a fuzzer would intercept and learn from), so that it neither slows a run nor
+// feeds a fuzzer comparisons of its own.
+#if defined(__clang__)
+#define HOUSEKEEPING __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define HOUSEKEEPING
+#endif
+
+HOUSEKEEPING bool block_differs(const uint8_t* a, const uint8_t* b) {
+  uint64_t differ = 0;
+  for (size_t i = 0; i < RESTORE_BLOCK; i += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ != 0;
+}
+
+// `bytes` is a whole number of blocks (the memory and the EMS store are).
+HOUSEKEEPING size_t restore_changed(uint8_t* live, const uint8_t* saved, size_t bytes) {
   size_t copied = 0;
   for (size_t at = 0; at < bytes; at += RESTORE_BLOCK) {
-    const size_t n = bytes - at < RESTORE_BLOCK ? bytes - at : RESTORE_BLOCK;
-    if (std::memcmp(live + at, saved + at, n) != 0) {
-      std::memcpy(live + at, saved + at, n);
+    if (block_differs(live + at, saved + at)) {
+      std::memcpy(live + at, saved + at, RESTORE_BLOCK);
       ++copied;
     }
   }
@@ -33,6 +54,8 @@ void put_back(T& live, const T& saved) {
 }
 
 }  // namespace
+
+static_assert(MEMORY_BYTES % RESTORE_BLOCK == 0 && Ems::PAGE_BYTES % RESTORE_BLOCK == 0);
 
 Snapshot::Snapshot(Machine& machine)
     : machine_(machine),
@@ -74,8 +97,14 @@ void Snapshot::restore() {
   if (card_) put_back(*machine_.card(), *card_);
   if (ems_) {
     // Member by member: building the manager again would allocate its whole store anew.
+    // Only pages in use when the snapshot was taken: the bytes of a free page cannot be seen,
+    // since the manager clears a page when it hands it out.
     Ems& live = *machine_.ems();
-    pages_restored_ += restore_changed(live.store_.data(), ems_->store_.data(), live.store_.size());
+    for (size_t page = 0; page < ems_->page_used_.size(); ++page) {
+      if (!ems_->page_used_[page]) continue;
+      const size_t at = page * Ems::PAGE_BYTES;
+      pages_restored_ += restore_changed(live.store_.data() + at, ems_->store_.data() + at, Ems::PAGE_BYTES);
+    }
     live.page_used_ = ems_->page_used_;
     live.handles_ = ems_->handles_;
     live.saved_maps_ = ems_->saved_maps_;

@@ -1,8 +1,10 @@
 // A whole machine kept aside and put back: memory, the EMS store and its mappings, DOS's
 // bookkeeping, every device's registers and schedule, and the clock. Made for running many short
 // programs on one machine (fuzzing, repeated measurements) without building a new PC for each:
-// taking a snapshot copies the machine once; restoring compares the memory and the EMS store
-// page by page and copies back only the pages a run changed, so no buffer is allocated again.
+// taking a snapshot copies the machine once; restoring compares the memory and the EMS pages
+// in use block by block and copies back only the blocks a run changed, so no buffer is
+// allocated again. (A free EMS page is not compared: its bytes cannot be seen, since the
+// manager clears a page when it hands it out.)
 //
 // Taken and restored only between programs, never while Machine::exec runs: the program's code
 // runs on the host's stack, which a snapshot cannot bring back. Restoring requires every file
@@ -47,7 +49,7 @@ class Snapshot {
   // environment block and the PSP); restore() puts back the ones the machine was built with.
   void set_program_arguments(std::vector<std::string> environment, std::string command_tail);
 
-  // Pages of memory and of the EMS store the last restore() copied back.
+  // 4 KiB blocks of memory and of the EMS store the last restore() copied back.
   size_t pages_restored() const { return pages_restored_; }
 
  private:
