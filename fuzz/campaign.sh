@@ -11,6 +11,7 @@
 # The corpora persist in $KALVOR_FUZZ_WORK (default build/fuzz/campaign/<target>), findings land in
 # its findings/ folder; nothing is left in /tmp.
 set -euo pipefail
+[ "${1:-}" = --seed ] && [ $# -eq 3 ] && set -- "$1" "$2" "$(realpath -m "$3")"
 cd "$(dirname "$0")/.."
 [ $# -ge 3 ] || { sed -n '2,13p' "$0" >&2; exit 2; }
 
