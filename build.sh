@@ -14,7 +14,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config git
   fonts-dejavu-core fonts-dejavu-extra console-setup-linux
   ffmpeg sox openmpt123 xmp xvfb xauth time
   clang libclang-rt-dev
-  tecnoballz-data freedroid-data ironseed-data)
+  tecnoballz-data freedroid-data ironseed-data tomatoes-data)
 
 install_packages() {
   local missing=()

@@ -5,13 +5,13 @@
 # how far our sequencer and libxmp agree tick by tick. The table replaces the census section at
 # the end of docs/conformance.md.
 #
-#   tools/census.sh [PACKAGE...]     (default: tecnoballz-data freedroid-data ironseed-data)
+#   tools/census.sh [PACKAGE...]     (default: tecnoballz-data freedroid-data ironseed-data tomatoes-data)
 # Needs the asan preset built (cmake --preset asan && cmake --build --preset asan) and the
 # packages installed (build.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=("$@")
-[ ${#packages[@]} -gt 0 ] || packages=(tecnoballz-data freedroid-data ironseed-data)
+[ ${#packages[@]} -gt 0 ] || packages=(tecnoballz-data freedroid-data ironseed-data tomatoes-data)
 bin=build/asan/bin
 doc=docs/conformance.md
 for tool in player conformance; do
@@ -43,10 +43,15 @@ run() {
   else echo "exit $status"; fi
 }
 
-# What the file holds where a 31-sample module names its channels (bytes 1080-1083).
+# What the file holds where a 31-sample module names its channels (bytes 1080-1083), or the
+# other tracker format its own magic names.
+magic() { dd if="$1" bs=1 skip="$2" count="$3" 2>/dev/null | LC_ALL=C tr -c '[:print:]' '.'; }
 signature_of() {
   local sig
-  sig=$(dd if="$1" bs=1 skip=1080 count=4 2>/dev/null | LC_ALL=C tr -c '[:print:]' '.')
+  if [ "$(magic "$1" 0 4)" = IMPM ]; then echo "an Impulse Tracker module (IMPM)"; return; fi
+  if [ "$(magic "$1" 0 16)" = "Extended Module:" ]; then echo "a FastTracker 2 module"; return; fi
+  if [ "$(magic "$1" 44 4)" = SCRM ]; then echo "a Scream Tracker 3 module (SCRM)"; return; fi
+  sig=$(magic "$1" 1080 4)
   case $sig in
     M.K.|FLT4|8CHN|FLT8) echo "signature $sig" ;;
     [0-9]CHN|[0-9][0-9]CH) echo "signature $sig (a channel count the loader does not take)" ;;
