@@ -15,18 +15,18 @@ doc=docs/reliability.md
 [ -x "$soak" ] || { echo "no $soak: build the release preset" >&2; exit 1; }
 
 figures=$(mktemp)
-trap 'rm -f "$figures" "$figures".*' EXIT
+trap 'rm -f "$figures"' EXIT
 status=0
-table="| module | machine hours | host seconds | RTC interrupts (expected) | mismatched samples RTC / PIT | PIT (BIOS) ticks | card bytes | lead min / max (tick, lead) | underrun samples | loops (positions each) | loops differing | RSS after loop 1 / max / end (KiB) | peak RSS (KiB) | result |
-|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
+table="| module | machine hours | host seconds | RTC interrupts (expected) | mismatched samples RTC / PIT | PIT (BIOS) ticks | card bytes | lead min / max (tick, lead) | underrun samples | loops (positions each) | loops differing | RSS after loop 1 / max / end (KiB) | result |
+|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|"
 for module in "${modules[@]}"; do
-  /usr/bin/time -f '%M' -o "$figures.time" "$soak" "$module" "$hours" >"$figures" || status=1
+  "$soak" "$module" "$hours" >"$figures" || status=1
   get() { awk -v k="$1" '$1 == k { print $2 }' "$figures"; }
   table+="
-| $(basename "$module") | $(get machine_hours) | $(get host_seconds) | $(get rtc_interrupts) ($(get rtc_expected)) | $(get rtc_mismatched_samples) / $(get bios_mismatched_samples) | $(get bios_ticks) | $(get card_bytes) | $(get lead_min) / $(get lead_max) ($(get tick_bytes), $(get lead_bytes)) | $(get underrun_samples) | $(get loops) ($(get positions_per_loop)) | $(get loops_differing) | $(get rss_after_first_loop_kib) / $(get rss_max_kib) / $(get rss_end_kib) | $(tail -1 "$figures.time") | $(get result) |"
+| $(basename "$module") | $(get machine_hours) | $(get host_seconds) | $(get rtc_interrupts) ($(get rtc_expected)) | $(get rtc_mismatched_samples) / $(get bios_mismatched_samples) | $(get bios_ticks) | $(get card_bytes) | $(get lead_min) / $(get lead_max) ($(get tick_bytes), $(get lead_bytes)) | $(get underrun_samples) | $(get loops) ($(get positions_per_loop)) | $(get loops_differing) | $(get rss_after_first_loop_kib) / $(get rss_max_kib) / $(get rss_end_kib) | $(get result) |"
   echo "$(basename "$module"): $(get result)"
 done
-python3 - "$doc" "$table" <<'PY'
+flock "$doc" python3 - "$doc" "$table" <<'PY'
 import re, sys
 path, table = sys.argv[1], sys.argv[2]
 text = open(path).read()
