@@ -130,7 +130,8 @@ for target in "$@"; do
     -runs="$executions" -max_len="$(max_len_of "$target")" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$(realpath "$findings")/" "$corpus" "$work/$target/seeds" >"$log" 2>&1 || true
   seconds=$(( $(date +%s) - started ))
-  rm -rf "${run_dir:?}"
+  # A job stopped from outside may still be writing there for a moment.
+  rm -rf "${run_dir:?}" 2>/dev/null || { sleep 5; rm -rf "${run_dir:?}"; } || true
   sweep_dead_folders
   # The fork mode's last status line: "#N: cov: C ft: F corp: K exec/s: E oom/timeout/crash: O/T/X time: S".
   last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1)
