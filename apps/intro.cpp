@@ -14,6 +14,7 @@
 #include "platform/bios.h"
 #include "platform/host/ansi_screen.h"
 #include "platform/host/offline_host.h"
+#include "platform/host/program_name.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/stop_signal.h"
 #include "platform/vga.h"
@@ -65,6 +66,7 @@ void print_audio_stats(const AudioStats& s) {
 
 int main(int argc, char** argv) {
   const ProgramInfo& program = intro_program();
+  set_program_name(program.name);
   int exit_code = 0;
   const std::optional<ParsedOptions> parsed = parse_command_line(argc, argv, program, exit_code);
   if (!parsed) return exit_code;

@@ -19,11 +19,7 @@ struct IntroOptions {
   bool no_audio = false;        // real time with null audio that keeps the timing
   bool end_screen = false;      // print the end screen even when stdout is no terminal
   bool audio_stats = false;     // report the host audio queue at the end of a real-time run
-  platform::CardKind card = platform::CardKind::Stereo;
-  uint16_t card_port = 0x220;
-  uint8_t card_irq = 5;
-  uint8_t card_dma = 1;
-  bool ems = true;
+  platform::MachineConfig machine;  // the card and memory options; the rest is filled in later
 };
 
 const ProgramInfo& intro_program();

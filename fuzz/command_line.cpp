@@ -1,10 +1,10 @@
 // Every input, as a command line of one of the two binaries (first byte: bit 0 clear for intro,
 // set for player; then the arguments, split at zero bytes), goes through that binary's option
 // table and option reader: a bad line is refused with a message, a good one gives a machine the
-// platform can build (card port, line and channel in range). For the player the module name then
-// goes the render path's way onto the machine: a name too long for the program's block is refused
-// before the sound system starts, any other is looked for (the folder holds no module) and the
-// DOS memory chain survives either.
+// platform can build (card port, line and channel in range). For the player each module's name
+// then goes the render path's way onto the machine: a name too long for the program's block is
+// refused before the sound system starts, any other is looked for (the folder holds no module),
+// and the DOS memory chain survives either.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@
 // The player's option table and reader are its own, beside its main(): this target is built
 // with that file, its main() renamed, to reach them as they are.
 #define main player_main
-#include "apps/player.cpp"
+#include PLAYER_SOURCE
 #undef main
 
 #include "apps/intro_options.h"
@@ -86,28 +86,30 @@ void player_line(const std::vector<std::string>& args) {
     return;
   }
   require_buildable(options->machine);
-  // The name reaches the program as the render path hands it over; only the machine's own
+  // Each name reaches the program as the render path hands it over; only the machine's own
   // options are kept, so that nothing outside the input folder is opened. Other cards and
   // memory than the default need a machine of their own.
   fuzz::FuzzMachine& m = fuzz_machine();
-  const std::string& name = options->machine.command_tail;
-  const auto play = [&](platform::Machine& machine) {
-    sound::PlayHooks hooks;
-    hooks.step = [] { return false; };
-    const sound::PlayResult result = sound::play_module(machine, name, hooks);
-    const bool too_long = name.size() > sound::LONGEST_MODULE_NAME;
-    require(result == (too_long ? sound::PlayResult::NameTooLong : sound::PlayResult::NotAModule));
-    require(!machine.dos().memory_chain().empty() && machine.dos().open_files() == 0);
-  };
-  if (default_machine(options->machine)) {
-    m.restore({}, name);
-    play(m.machine());
-  } else {
-    platform::MachineConfig config = options->machine;
-    config.current_directory = m.folder().path();
-    config.data_directories.clear();
-    platform::Machine machine(config);
-    play(machine);
+  for (const std::string& module : options->modules) {
+    const std::string name = machine_for(*options, module).command_tail;
+    const auto play = [&](platform::Machine& machine) {
+      sound::PlayHooks hooks;
+      hooks.step = [] { return false; };
+      const sound::PlayResult result = sound::play_module(machine, name, hooks);
+      const bool too_long = name.size() > sound::LONGEST_MODULE_NAME;
+      require(result == (too_long ? sound::PlayResult::NameTooLong : sound::PlayResult::NotAModule));
+      require(!machine.dos().memory_chain().empty() && machine.dos().open_files() == 0);
+    };
+    if (default_machine(options->machine)) {
+      m.restore({}, name);
+      play(m.machine());
+    } else {
+      platform::MachineConfig config = options->machine;
+      config.current_directory = m.folder().path();
+      config.data_directories.clear();
+      platform::Machine machine(config);
+      play(machine);
+    }
   }
 }
 

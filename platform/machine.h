@@ -1,12 +1,15 @@
 // The virtual PC: one address space, one port bus, one clock.
 //
-// The program (intro/, effects/, advert/, sound/) talks to the machine only through the free
-// functions at the bottom of this file: ports, software interrupts, the interrupt flag, memory,
-// idling and pacing. Each of those calls made with the interrupt flag set is an *interrupt
-// window*: the machine brings its devices up to the current machine time and runs every
-// interrupt that is due, nested on the caller's stack, as a CPU takes an interrupt between two
-// instructions. Nothing here knows about host threads; the host side (platform/host/) plugs in
-// through the Host interface.
+// The program (intro/, effects/, advert/, sound/) reaches the devices only through the free
+// functions at the bottom of this file: ports, software interrupts, the interrupt flag, far
+// calls, idling and pacing. Memory it reads and writes directly: mem() and platform::machine()'s
+// memory accessors (bytes and words, the vector table, placing its routines, the interrupt
+// flag's state), which cost no machine time and are no interrupt windows. Each of the free calls made
+// with the interrupt flag set is an *interrupt window*: the machine brings its devices up to the
+// current machine time and runs every interrupt that is due, nested on the caller's stack, as a
+// CPU takes an interrupt between two instructions. Nothing here knows about host threads or the
+// program; the host side (platform/host/) plugs in through the Host interface, and the binaries
+// (apps/) put a program and a host on one machine.
 #pragma once
 
 #include <array>

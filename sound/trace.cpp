@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sound/program.h"
 #include "sound/sequencer.h"
 
 namespace sound {
@@ -13,8 +12,8 @@ int traced_channels(const SoundState& s) { return std::min<int>(s.channel_count,
 
 }  // namespace
 
-bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
-                  std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error) {
+PlayResult trace_module(const platform::MachineConfig& config, const std::string& dos_name,
+                        std::optional<uint32_t> ticks, const TickVisitor& visit) {
   const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
   platform::Machine machine(config);
   uint32_t count = 0;
@@ -34,27 +33,26 @@ bool trace_module(const platform::MachineConfig& config, const std::string& dos_
   };
   const PlayResult result = play_module(machine, dos_name, hooks);
   set_tick_observer({});
-  error = play_failure_text(result);
-  return result == PlayResult::Played;
+  return result;
 }
 
-int run_trace(const platform::MachineConfig& config, const std::string& dos_name, std::optional<uint32_t> ticks,
-              std::FILE* out) {
+PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
+                     std::optional<uint32_t> ticks, std::FILE* out, bool* cut) {
   bool header_written = false;
-  std::string error;
-  const bool traced = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
+  uint32_t last_tick = 0;
+  bool ended = false;
+  const PlayResult result = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
       header_written = true;
     }
     write_trace_line(out, tick, s);
-  }, error);
+    last_tick = tick;
+    ended = s.play_state == SONG_ENDED;
+  });
   std::fflush(out);
-  if (!traced) {
-    std::fprintf(stderr, "player: %s: %s\n", dos_name.c_str(), error.c_str());
-    return 1;
-  }
-  return 0;
+  if (cut) *cut = !ticks && !ended && last_tick == TRACE_DEFAULT_TICKS;
+  return result;
 }
 
 void write_trace_header(std::FILE* out, int channels) {

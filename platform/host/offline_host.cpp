@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/host/png_writer.h"
+#include "platform/host/program_name.h"
 #include "platform/host/stop_signal.h"
 #include "platform/vga.h"
 
@@ -131,7 +132,7 @@ bool OfflineHost::open(std::string& error) {
     }
     std::fputs(position_probe_ ? "frame\ttime\tlabel\torder\trow\n" : "frame\ttime\tlabel\n", markers_);
   }
-  if (settings_.progress) progress_ = std::make_unique<Progress>("intro: rendering", EXPECTED_RUN_SECONDS);
+  if (settings_.progress) progress_ = std::make_unique<Progress>(program_name() + ": rendering", EXPECTED_RUN_SECONDS);
   return true;
 }
 
@@ -183,7 +184,8 @@ void OfflineHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, 
     const std::vector<uint8_t> silence(lead, SILENCE);
     wav_.write(silence.data(), silence.size());
   } else if ((byte_rate != byte_rate_ || stereo != stereo_) && !format_warned_) {
-    std::fprintf(stderr, "\nintro: the card changed its rate or channels mid-run; audio keeps the first format\n");
+    std::fprintf(stderr, "\n%s: the card changed its rate or channels mid-run; audio keeps the first format\n",
+                 program_name().c_str());
     format_warned_ = true;
   }
   if (!wav_.write(bytes, count)) fail("cannot write " + audio_path_);

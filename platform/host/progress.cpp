@@ -43,6 +43,16 @@ void Progress::update(double done, const std::string& detail) {
   std::fflush(stderr);
 }
 
+void Progress::complete(const std::string& detail) {
+  if (!terminal_) return;
+  std::string text = label_;
+  if (expected_total_ > 0) text += " [" + std::string(BAR_WIDTH, '#') + "] 100%";
+  if (!detail.empty()) text += "  " + detail;
+  std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
 void Progress::finish() {
   if (drawn_) std::fputc('\n', stderr);
   drawn_ = false;

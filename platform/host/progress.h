@@ -16,6 +16,8 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   void update(double done, const std::string& detail);
+  // The work is done: the line shows it whole (full bar, this detail) however recently it was drawn.
+  void complete(const std::string& detail);
   // Leaves the last state on its line and moves to the next one.
   void finish();
 
