@@ -1,10 +1,14 @@
 #include "apps/player_render.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "apps/music_report.h"
 #include "apps/song_watch.h"
+#include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
 #include "platform/host/wav_writer.h"
 #include "platform/sound_card.h"
@@ -24,11 +28,12 @@ class RenderHost : public platform::Host {
   RenderHost(std::string path, double limit_seconds) : path_(std::move(path)), limit_seconds_(limit_seconds) {}
 
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override {
+    watchdog_.heard();
     if (failed_) return;
     if (!wav_.is_open()) {
       channels_ = stereo ? 2 : 1;
       if (!wav_.open(path_, byte_rate / channels_, static_cast<uint16_t>(channels_))) {
-        failed_ = true;
+        fail();
         return;
       }
       byte_limit_ = limit_seconds_ * byte_rate;
@@ -41,7 +46,7 @@ class RenderHost : public platform::Host {
       faded_bytes(bytes, take);
       return;
     }
-    if (take != 0 && !wav_.write(bytes, take)) failed_ = true;
+    if (take != 0 && !wav_.write(bytes, take)) fail();
   }
 
   // From now on the output falls linearly to silence over `seconds`, and then the render is full.
@@ -57,8 +62,13 @@ class RenderHost : public platform::Host {
   double seconds_written() const {
     return byte_rate_ == 0 ? 0.0 : static_cast<double>(wav_.data_bytes()) / byte_rate_;
   }
-  bool finish() { return !failed_ && (!wav_.is_open() || wav_.close()); }
+  bool finish() {
+    if (!failed_ && wav_.is_open() && !wav_.close()) fail();
+    return !failed_;
+  }
   bool failed() const { return failed_; }
+  const std::string& why_failed() const { return why_; }
+  platform::host::MusicWatchdog& watchdog() { return watchdog_; }
 
  private:
   void faded_bytes(const uint8_t* bytes, size_t count) {
@@ -69,11 +79,17 @@ class RenderHost : public platform::Host {
       b = static_cast<uint8_t>(std::lround(SILENCE + (b - SILENCE) * gain));
       ++faded_;
     }
-    if (!out.empty() && !wav_.write(out.data(), out.size())) failed_ = true;
+    if (!out.empty() && !wav_.write(out.data(), out.size())) fail();
+  }
+  void fail() {
+    failed_ = true;
+    why_ = std::strerror(errno);
   }
 
   std::string path_;
+  std::string why_;
   platform::host::WavWriter wav_;
+  platform::host::MusicWatchdog watchdog_;
   double limit_seconds_;
   double byte_limit_ = 0;
   uint32_t byte_rate_ = 0;
@@ -123,6 +139,9 @@ RenderOutcome render_module(const RenderJob& job) {
   // lead of music: the card plays it before the render stops or fades.
   std::optional<platform::Time> tail_end;
   std::optional<platform::Time> fade_start;
+  // Music that stops (a paused mode, a card whose interrupt or DMA goes elsewhere) ends the
+  // render with the reason instead of a short or missing file.
+  host.watchdog().set_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; });
   sound::PlayHooks hooks;
   hooks.loaded = [&] { loop_end.follow(); };
   hooks.step = [&] {
@@ -136,6 +155,11 @@ RenderOutcome render_module(const RenderJob& job) {
     if (tail_end && now >= *tail_end) return false;
     if (!job.seconds && !fade_start && !tail_end && loop_end.reached()) fade_start = now + lead;
     if (fade_start && now >= *fade_start) host.start_fade(RENDER_FADE_SECONDS);
+    if (host.watchdog().expired(now)) {
+      const platform::host::MusicWatchdog& w = host.watchdog();
+      outcome.stalled = music_stall_message(machine, s, w.stall(), w.last_position(), job.machine.command_tail);
+      return false;
+    }
     return true;
   };
   outcome.played = sound::play_module(machine, job.machine.command_tail, hooks);
@@ -144,6 +168,7 @@ RenderOutcome render_module(const RenderJob& job) {
   if (outcome.played == sound::PlayResult::Played) progress.complete(progress_detail(outcome.seconds));
   progress.finish();
   outcome.written = outcome.played != sound::PlayResult::Played || host.finish();
+  if (!outcome.written) outcome.write_error = host.why_failed();
   return outcome;
 }
 

@@ -105,7 +105,7 @@ section = begin + "\n" + table + "\n" + end
 if begin in text:
     text = re.sub(re.escape(begin) + ".*?" + re.escape(end), lambda m: section, text, flags=re.S)
 else:
-    text = text.rstrip() + "\n\n## Census of Debian's game modules\n\n" + section + "\n"
+    text = text.rstrip() + "\n\n## Census of the outside corpus\n\n" + section + "\n"
 open(path, "w").write(text)
 PY
 [ "$reports" -eq 0 ] && [ "$hangs" -eq 0 ]
