@@ -521,7 +521,7 @@ struct Machine::CoreState {
   uint16_t last_in_port;
   uint8_t last_in_value;
   uint64_t interrupts_taken;
-  Time last_pace_point;
+  uint64_t last_paced_retrace;
 };
 
 std::shared_ptr<const Machine::CoreState> Machine::save_core() const {
@@ -529,7 +529,7 @@ std::shared_ptr<const Machine::CoreState> Machine::save_core() const {
   if (s.routine_depth != 0) throw std::logic_error("snapshot taken while a routine runs");
   return std::make_shared<const CoreState>(CoreState{now_, interrupt_flag_, s.call_sequence, s.last_in_sequence,
                                                      s.last_in_port, s.last_in_value, s.interrupts_taken,
-                                                     s.last_pace_point});
+                                                     s.last_paced_retrace});
 }
 
 void Machine::restore_core(const CoreState& state) {
@@ -542,7 +542,7 @@ void Machine::restore_core(const CoreState& state) {
   s.last_in_port = state.last_in_port;
   s.last_in_value = state.last_in_value;
   s.interrupts_taken = state.interrupts_taken;
-  s.last_pace_point = state.last_pace_point;
+  s.last_paced_retrace = state.last_paced_retrace;
   s.refresh_all();
 }
 
