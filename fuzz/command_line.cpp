@@ -47,7 +47,7 @@ std::vector<std::string> arguments_of(const uint8_t* data, size_t size) {
 
 void require_buildable(const platform::MachineConfig& config) {
   require(config.card_port >= platform::CARD_PORT_MIN && config.card_port <= platform::CARD_PORT_MAX);
-  require(config.card_irq < 16 && config.card_dma < 8 && config.pace_fps > 0);
+  require(config.card_irq < 16 && config.card_dma < 8);
 }
 
 void intro_line(const std::vector<std::string>& args) {

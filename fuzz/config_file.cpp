@@ -1,7 +1,8 @@
 // Every input, as the configuration file SS.CFG, is read and then used: the reader closes the
 // file and keeps each setting within what the rest of the system can use, and the output that
-// the settings shape (mixer chip setup on the named port, time constant, ring geometry, DMA
-// programming on the named channel, a few mixed ticks) stays inside its 8 KiB region, with the
+// the settings shape (mixer chip setup on the named port, the rate held to what that output
+// carries, time constant, ring geometry, DMA programming on the named channel, a few mixed
+// ticks) stays inside its 8 KiB region, with the
 // DOS memory chain and the files as they were at the end. The card's reset is left out: its
 // timed waits poll the PIT for half a second of machine time, which would cost more than every
 // other step together.
@@ -33,7 +34,6 @@ void require_usable_settings() {
   const sound::SoundState& s = sound::state();
   require(s.settings.irq_number < 8 && s.settings.dma_channel < 4);
   require(s.settings.dsp_reset_port >= 0x216 && s.settings.dsp_reset_port <= 0x286);
-  require(s.mix_rate >= sound::CONFIG_RATE_MIN && s.mix_rate <= sound::CONFIG_RATE_MAX);
   require(s.music_mode < 4 && s.settings.music_system < 4 && s.settings.system_compatibility < 2);
 }
 
@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(!sound::alloc_dma_buffer());
     sound::mixer_setup();
     sound::build_volume_table();
+    sound::hold_rate_to_output();
+    require(s.mix_rate >= sound::OUTPUT_RATE_MIN &&
+            s.mix_rate <= (s.stereo_output == 1 ? sound::OUTPUT_RATE_MAX_STEREO : sound::OUTPUT_RATE_MAX_MONO));
     sound::compute_time_constant();
     sound::compute_output_geometry();
     s.write_pos = s.mix_end = s.ring_offset;
