@@ -1,0 +1,306 @@
+// The page's half of the browser host: it shows the machine's frames on a canvas, plays the
+// card's bytes through Web Audio at the card's rate, keeps the page's clock (which stands still
+// while the tab is hidden) and wakes the suspended run. It knows nothing of the program.
+//
+// A hidden tab pauses the run: the browser stops animation frames there, so the machine sleeps
+// and its clock holds, and the audio output is suspended with its queue as it is. Coming back,
+// pictures and music go on together from where they stopped, as a paused video does; catching
+// up instead would either drop the music played meanwhile or play it late.
+'use strict';
+
+// The output starts taking bytes a little above the level the machine's clock steers the queue
+// to (web_host.cpp, 60 ms), and the queue holds at most two seconds: far more than a slice.
+const AUDIO_START_MS = 70;
+const AUDIO_CAPACITY_MS = 2000;
+const AUDIO_REPORT_MS = 10;
+
+class CardAudioOutput {
+  constructor(workletUrl) {
+    this.workletUrl = workletUrl;
+    this.context = null;
+    this.node = null;
+    this.byteRate = 0;
+    this.stereo = false;
+    this.pending = [];
+    this.pushed = 0;
+    this.consumed = 0;
+    this.started = false;
+    this.underruns = 0;
+    this.dropped = 0;
+    this.levelSum = 0;
+    this.levelSamples = 0;
+    this.lowestMs = Infinity;
+    this.highestMs = 0;
+    this.suspended = false;
+  }
+
+  levelBytes() { return this.pushed - this.consumed; }
+  levelMs() { return this.byteRate ? (this.levelBytes() * 1000) / this.byteRate : 0; }
+
+  push(bytes, byteRate, stereo) {
+    if (byteRate !== this.byteRate || stereo !== this.stereo) this.open(byteRate, stereo);
+    this.pushed += bytes.length;
+    const copy = bytes.slice();
+    if (this.node) this.node.port.postMessage(copy, [copy.buffer]);
+    else this.pending.push(copy);
+  }
+
+  // A context at the card's own rate (the browser converts to its device); made when the card
+  // first plays, after the click that let the page make sound.
+  open(byteRate, stereo) {
+    this.close();
+    this.byteRate = byteRate;
+    this.stereo = stereo;
+    const channels = stereo ? 2 : 1;
+    const sampleRate = byteRate / channels;
+    const context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+    this.context = context;
+    context.audioWorklet.addModule(this.workletUrl).then(() => {
+      if (this.context !== context) return;
+      const node = new AudioWorkletNode(context, 'card-bytes-player', {
+        numberOfInputs: 0,
+        outputChannelCount: [2],
+        processorOptions: {
+          stereo,
+          startBytes: Math.round((byteRate * AUDIO_START_MS) / 1000 / channels) * channels,
+          capacityBytes: Math.round((byteRate * AUDIO_CAPACITY_MS) / 1000),
+          reportFrames: Math.round((sampleRate * AUDIO_REPORT_MS) / 1000),
+        },
+      });
+      node.port.onmessage = (e) => this.report(e.data);
+      node.connect(context.destination);
+      this.node = node;
+      for (const chunk of this.pending) node.port.postMessage(chunk, [chunk.buffer]);
+      this.pending = [];
+      if (!this.suspended) context.resume();
+    });
+  }
+
+  report(r) {
+    this.consumed = r.consumed;
+    this.started = r.started;
+    this.underruns = r.underruns;
+    this.dropped = r.dropped;
+    if (!r.started) return;
+    const ms = this.levelMs();
+    this.levelSum += ms;
+    this.levelSamples++;
+    this.lowestMs = Math.min(this.lowestMs, ms);
+    this.highestMs = Math.max(this.highestMs, ms);
+  }
+
+  // The mean level since the last call, or -1 when the output took nothing meanwhile.
+  takeMeanLevelMs() {
+    if (this.levelSamples === 0) return -1;
+    const mean = this.levelSum / this.levelSamples;
+    this.levelSum = 0;
+    this.levelSamples = 0;
+    return mean;
+  }
+
+  state() {
+    if (this.pushed === 0) return 0;
+    if (this.started) return 3;
+    return this.levelMs() >= AUDIO_START_MS ? 2 : 1;
+  }
+
+  suspend() {
+    this.suspended = true;
+    if (this.context) this.context.suspend();
+  }
+
+  resume() {
+    this.suspended = false;
+    if (this.context) this.context.resume();
+  }
+
+  close() {
+    if (this.context) this.context.close();
+    this.context = null;
+    this.node = null;
+    this.pending = [];
+    this.pushed = this.consumed = 0;
+    this.started = false;
+  }
+}
+
+// Sharp scaling: the frame is repeated a whole number of times (the smallest that covers the
+// picture area) without smoothing, then drawn down to the area with smoothing, so that only the
+// seams between the machine's pixels are blended. The area is the largest 4:3 rectangle of the
+// canvas, centred; the rest stays black.
+class FramePresenter {
+  constructor(display, source) {
+    this.display = display;
+    this.source = source;
+    this.sourceContext = source.getContext('2d');
+    this.repeated = document.createElement('canvas');
+    this.repeatedContext = this.repeated.getContext('2d');
+    this.image = null;
+  }
+
+  put(pixels, width, height) {
+    if (this.source.width !== width || this.source.height !== height) {
+      this.source.width = width;
+      this.source.height = height;
+      this.image = null;
+    }
+    if (!this.image) this.image = this.sourceContext.createImageData(width, height);
+    this.image.data.set(pixels);
+    this.sourceContext.putImageData(this.image, 0, 0);
+  }
+
+  pictureArea() {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(this.display.clientWidth * ratio));
+    const h = Math.max(1, Math.round(this.display.clientHeight * ratio));
+    if (this.display.width !== w || this.display.height !== h) {
+      this.display.width = w;
+      this.display.height = h;
+    }
+    let aw = w, ah = Math.floor((w * 3) / 4);
+    if (ah > h) {
+      ah = h;
+      aw = Math.floor((h * 4) / 3);
+    }
+    return { x: Math.floor((w - aw) / 2), y: Math.floor((h - ah) / 2), w: aw, h: ah };
+  }
+
+  show() {
+    const area = this.pictureArea();
+    const sw = this.source.width, sh = this.source.height;
+    if (!sw || !sh) return;
+    const kw = Math.max(1, Math.ceil(area.w / sw)) * sw, kh = Math.max(1, Math.ceil(area.h / sh)) * sh;
+    if (this.repeated.width !== kw || this.repeated.height !== kh) {
+      this.repeated.width = kw;
+      this.repeated.height = kh;
+    }
+    this.repeatedContext.imageSmoothingEnabled = false;
+    this.repeatedContext.drawImage(this.source, 0, 0, kw, kh);
+    const ctx = this.display.getContext('2d');
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, this.display.width, this.display.height);
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'low';
+    ctx.drawImage(this.repeated, area.x, area.y, area.w, area.h);
+  }
+}
+
+class WebHostPage {
+  // options: display (canvas), source (canvas at the frame's own size), workletUrl, sound
+  // (false: no audio output; the clock then runs alone), onFrame(pixels, w, h, number, time),
+  // onAudio(bytes), onMarker(marker).
+  constructor(options) {
+    this.options = options;
+    this.presenter = new FramePresenter(options.display, options.source);
+    this.sound = options.sound !== false ? new CardAudioOutput(options.workletUrl) : null;
+    this.hiddenMs = 0;
+    this.hiddenSince = document.hidden ? performance.now() : null;
+    this.latest = null;
+    this.dirty = false;
+    this.framesReceived = 0;
+    this.framesShown = 0;
+    this.lastFrameNumber = 0;
+    this.lastFrameTime = 0;
+    this.markers = [];
+    this.waits = 0;
+    this.channel = new MessageChannel();
+    this.channel.port1.onmessage = () => {
+      const wake = this.nextTask;
+      this.nextTask = null;
+      if (wake) wake();
+    };
+    this.onVisibility = () => this.visibilityChanged();
+    document.addEventListener('visibilitychange', this.onVisibility);
+  }
+
+  now() {
+    const t = performance.now();
+    return t - this.hiddenMs - (this.hiddenSince !== null ? t - this.hiddenSince : 0);
+  }
+
+  visibilityChanged() {
+    if (document.hidden && this.hiddenSince === null) {
+      this.hiddenSince = performance.now();
+      if (this.sound) this.sound.suspend();
+    } else if (!document.hidden && this.hiddenSince !== null) {
+      this.hiddenMs += performance.now() - this.hiddenSince;
+      this.hiddenSince = null;
+      if (this.sound) this.sound.resume();
+    }
+  }
+
+  frame(ptr, width, height, number, time) {
+    this.framesReceived++;
+    this.lastFrameNumber = number;
+    this.lastFrameTime = time;
+    this.latest = { ptr, width, height };
+    this.dirty = true;
+    if (this.options.onFrame) this.options.onFrame(this.pixels(), width, height, number, time);
+  }
+
+  pixels() {
+    const f = this.latest;
+    return Module.HEAPU8.subarray(f.ptr, f.ptr + f.width * f.height * 4);
+  }
+
+  draw() {
+    if (!this.dirty) return;
+    this.dirty = false;
+    this.presenter.put(this.pixels(), this.latest.width, this.latest.height);
+    this.presenter.show();
+    this.framesShown++;
+  }
+
+  audio(bytes, byteRate, stereo) {
+    if (this.options.onAudio) this.options.onAudio(bytes, byteRate, stereo);
+    if (this.sound) this.sound.push(bytes, byteRate, stereo);
+  }
+
+  marker(time, frame, label, order, row) {
+    const m = { frame, time, label, order, row, pageMs: this.now() };
+    this.markers.push(m);
+    if (this.options.onMarker) this.options.onMarker(m);
+  }
+
+  // Without an audio output the clock runs alone: the queue reads as always playing and never
+  // steers it.
+  audioMeanLevelMs() { return this.sound ? this.sound.takeMeanLevelMs() : -1; }
+  audioState() { return this.sound ? this.sound.state() : 0; }
+
+  wait(nextAnimationFrame, wakeUp) {
+    this.waits++;
+    if (nextAnimationFrame) {
+      requestAnimationFrame(() => {
+        this.draw();
+        wakeUp();
+      });
+    } else {
+      this.draw();
+      this.nextTask = wakeUp;
+      this.channel.port2.postMessage(0);
+    }
+  }
+
+  // The last frame stays up after the run.
+  finish() {
+    this.draw();
+    document.removeEventListener('visibilitychange', this.onVisibility);
+  }
+
+  stats() {
+    const s = this.sound;
+    return {
+      framesReceived: this.framesReceived,
+      framesShown: this.framesShown,
+      lastFrameNumber: this.lastFrameNumber,
+      machineSeconds: this.lastFrameTime,
+      pageMs: this.now(),
+      audio: s ? {
+        byteRate: s.byteRate, stereo: s.stereo, started: s.started, pushed: s.pushed, consumed: s.consumed,
+        underruns: s.underruns, dropped: s.dropped, levelMs: s.levelMs(),
+        lowestMs: s.lowestMs === Infinity ? null : s.lowestMs, highestMs: s.highestMs,
+        contextRate: s.context ? s.context.sampleRate : 0,
+      } : null,
+    };
+  }
+}
