@@ -1,0 +1,82 @@
+// The stand-alone player in the page: the sound system's own program (entry 0) on the virtual
+// PC, with the module the user gave the page, the page's keys, and a status line read from the
+// sound system's state. And its trace, as `player --trace` prints it.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "page_options.h"
+#include "page_run.h"
+#include "sound/entries.h"
+#include "sound/program.h"
+#include "sound/state.h"
+#include "sound/trace.h"
+
+namespace {
+
+using platform::host::web::Pace;
+using platform::host::web::WebHost;
+
+// The player's machine: the module's directory is the DOS current directory, as if the player
+// had been started there with the plain file name.
+std::optional<platform::MachineConfig> player_machine(const char* args, const char* directory, const char* name) {
+  std::string error;
+  const std::optional<platform::host::IntroOptions> options = web_page::page_options(args, error);
+  if (!options) {
+    web_page::set_message(error);
+    return std::nullopt;
+  }
+  platform::MachineConfig config = web_page::page_machine(*options, directory);
+  config.current_directory = directory;
+  config.program_name = "PLAYER.EXE";
+  config.command_tail = name;
+  return config;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Plays `name` in `directory` (the page's file system) until Esc; the page calls it
+// asynchronously. The program's own messages ("MOD ERROR", the key help) go to the page's
+// output. Gives the exit code (2 for a bad option).
+EMSCRIPTEN_KEEPALIVE int web_run_player(const char* args, const char* directory, const char* name) {
+  const std::optional<platform::MachineConfig> config = player_machine(args, directory, name);
+  if (!config) return 2;
+  WebHost host({Pace::Realtime, 0});
+  const web_page::PageRun run(host);
+  platform::Machine machine(*config, &host);
+  return machine.exec(sound::program_image(), [](platform::Regs& regs) {
+    sound::start_program(regs);
+    platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+  });
+}
+
+// The player's status, in `out`: play state, order, row, speed, tick divisor, master volume,
+// music mode, song length, channels, effect samples loaded.
+EMSCRIPTEN_KEEPALIVE void web_player_status(int32_t* out) {
+  const sound::SoundState& s = sound::state();
+  const int32_t values[] = {s.play_state, s.order, s.row, s.speed, s.tick_divisor, s.master_volume,
+                            s.music_mode, s.song_length, s.channel_count, s.effect_count};
+  std::memcpy(out, values, sizeof values);
+}
+
+// `player --trace`: writes the lines to `out_path`; gives 0, or 1 with the reason in
+// web_last_message() (and 2 for a bad option). `ticks` 0: to the song's end.
+EMSCRIPTEN_KEEPALIVE int web_trace(const char* args, const char* directory, const char* name, int ticks,
+                                   const char* out_path) {
+  const std::optional<platform::MachineConfig> config = player_machine(args, directory, name);
+  if (!config) return 2;
+  std::FILE* out = std::fopen(out_path, "w");
+  if (!out) {
+    web_page::set_message(std::string("cannot write ") + out_path);
+    return 1;
+  }
+  const std::optional<uint32_t> limit = ticks > 0 ? std::optional<uint32_t>(static_cast<uint32_t>(ticks)) : std::nullopt;
+  const int code = sound::run_trace(*config, name, limit, out);
+  std::fclose(out);
+  return code;
+}
+
+}  // extern "C"
