@@ -59,9 +59,10 @@ export async function launch() {
   return browser;
 }
 
-// Runs a native program and gives its stdout.
+// Runs a native program and gives its stdout. The page's machine has an empty DOS environment,
+// and the environment's size moves where DOS loads the program: the native run gets none either.
 export function native(program, args, options = {}) {
-  return execFileSync(path.join(nativeBin, program), args, { maxBuffer: 1 << 28, ...options });
+  return execFileSync(path.join(nativeBin, program), args, { maxBuffer: 1 << 28, env: {}, ...options });
 }
 
 export function tempDir(prefix) {
