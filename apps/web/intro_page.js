@@ -19,8 +19,8 @@ window.kalvor = page;
 
 function newHost(sound, handlers) {
   const host = new WebHostPage(Object.assign({
-    display: document.getElementById('screen'),
-    source: document.getElementById('frame'),
+    box: document.getElementById('screen'),
+    canvas: document.getElementById('frame'),
     workletUrl: 'audio_worklet.js',
     sound,
   }, handlers));

@@ -65,7 +65,6 @@ async function play(files) {
   player.name = module.name;
   player.state = 'playing';
   player.host = new WebHostPage({
-    display: document.createElement('canvas'), source: document.createElement('canvas'),
     workletUrl: 'audio_worklet.js', sound: pageParameter('no-audio') === null,
   });
   Module.kalvorHost = player.host;

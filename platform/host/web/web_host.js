@@ -124,74 +124,58 @@ class CardAudioOutput {
   }
 }
 
-// Sharp scaling: the frame is repeated a whole number of times (the smallest that covers the
-// picture area) without smoothing, then drawn down to the area with smoothing, so that only the
-// seams between the machine's pixels are blended. The area is the largest 4:3 rectangle of the
-// canvas, centred; the rest stays black.
+// The frame canvas holds the frame in its own pixels (border included), and the browser scales
+// it to the largest 4:3 rectangle of its box, centred, the rest black. The scaling is sharp (no
+// blurred pixels, image-rendering: pixelated) and happens where the browser composes the page,
+// not on the page's own thread, which stays free for the machine: drawing the scaled picture
+// from the page (in a canvas or through WebGL) costs that thread several times more.
 class FramePresenter {
-  constructor(display, source) {
-    this.display = display;
-    this.source = source;
-    this.sourceContext = source.getContext('2d');
-    this.repeated = document.createElement('canvas');
-    this.repeatedContext = this.repeated.getContext('2d');
+  constructor(box, canvas) {
+    this.box = box;
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d');
     this.image = null;
+    window.addEventListener('resize', () => this.place());
+    this.place();
+  }
+
+  place() {
+    const w = this.box.clientWidth, h = this.box.clientHeight;
+    const ratio = window.devicePixelRatio || 1;
+    // Whole device pixels, so that the edges stay as sharp as the inside.
+    let aw = w, ah = (w * 3) / 4;
+    if (ah > h) {
+      ah = h;
+      aw = (h * 4) / 3;
+    }
+    aw = Math.floor(aw * ratio) / ratio;
+    ah = Math.floor(ah * ratio) / ratio;
+    const style = this.canvas.style;
+    style.width = aw + 'px';
+    style.height = ah + 'px';
+    style.left = Math.floor(((w - aw) / 2) * ratio) / ratio + 'px';
+    style.top = Math.floor(((h - ah) / 2) * ratio) / ratio + 'px';
   }
 
   put(pixels, width, height) {
-    if (this.source.width !== width || this.source.height !== height) {
-      this.source.width = width;
-      this.source.height = height;
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
       this.image = null;
     }
-    if (!this.image) this.image = this.sourceContext.createImageData(width, height);
+    if (!this.image) this.image = this.context.createImageData(width, height);
     this.image.data.set(pixels);
-    this.sourceContext.putImageData(this.image, 0, 0);
-  }
-
-  pictureArea() {
-    const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(this.display.clientWidth * ratio));
-    const h = Math.max(1, Math.round(this.display.clientHeight * ratio));
-    if (this.display.width !== w || this.display.height !== h) {
-      this.display.width = w;
-      this.display.height = h;
-    }
-    let aw = w, ah = Math.floor((w * 3) / 4);
-    if (ah > h) {
-      ah = h;
-      aw = Math.floor((h * 4) / 3);
-    }
-    return { x: Math.floor((w - aw) / 2), y: Math.floor((h - ah) / 2), w: aw, h: ah };
-  }
-
-  show() {
-    const area = this.pictureArea();
-    const sw = this.source.width, sh = this.source.height;
-    if (!sw || !sh) return;
-    const kw = Math.max(1, Math.ceil(area.w / sw)) * sw, kh = Math.max(1, Math.ceil(area.h / sh)) * sh;
-    if (this.repeated.width !== kw || this.repeated.height !== kh) {
-      this.repeated.width = kw;
-      this.repeated.height = kh;
-    }
-    this.repeatedContext.imageSmoothingEnabled = false;
-    this.repeatedContext.drawImage(this.source, 0, 0, kw, kh);
-    const ctx = this.display.getContext('2d');
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, this.display.width, this.display.height);
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'low';
-    ctx.drawImage(this.repeated, area.x, area.y, area.w, area.h);
+    this.context.putImageData(this.image, 0, 0);
   }
 }
 
 class WebHostPage {
-  // options: display (canvas), source (canvas at the frame's own size), workletUrl, sound
+  // options: box (the element the picture fills), canvas (the frame canvas in it), workletUrl, sound
   // (false: no audio output; the clock then runs alone), onFrame(pixels, w, h, number, time),
   // onAudio(bytes), onMarker(marker).
   constructor(options) {
     this.options = options;
-    this.presenter = new FramePresenter(options.display, options.source);
+    this.presenter = options.canvas ? new FramePresenter(options.box, options.canvas) : null;
     this.sound = options.sound !== false ? new CardAudioOutput(options.workletUrl) : null;
     this.hiddenMs = 0;
     this.hiddenSince = document.hidden ? performance.now() : null;
@@ -244,10 +228,9 @@ class WebHostPage {
   }
 
   draw() {
-    if (!this.dirty) return;
+    if (!this.dirty || !this.presenter) return;
     this.dirty = false;
     this.presenter.put(this.pixels(), this.latest.width, this.latest.height);
-    this.presenter.show();
     this.framesShown++;
   }
 
