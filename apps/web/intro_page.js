@@ -33,7 +33,6 @@ async function runProgram(offline, stopAfterFrame) {
   page.state = 'running';
   const code = await callSuspending('web_run_intro', 'number', ['string', 'number', 'number'],
     [addressOptions(location.search), offline ? 1 : 0, stopAfterFrame]);
-  page.host.finish();
   page.code = code;
   page.message = Module.UTF8ToString(Module._web_last_message());
   showMessage(page.message);
@@ -54,9 +53,10 @@ async function runOffline(stopAfterFrame) {
   let frames = 0, pcmBytes = 0, pcmFormat = null;
   newHost(false, {
     onMarker: (m) => { for (const d of FRAMES_AFTER_MARKER) wanted.set(m.frame + d, m.label); },
-    onFrame: (pixels, width, height, number) => {
+    onFrame: (render, width, height, number) => {
       frames++;
       if (!wanted.has(number) && number !== stopAfterFrame) return;
+      const pixels = render();
       const rgb = new Uint8Array(width * height * 3);
       for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
         rgb[i] = pixels[j]; rgb[i + 1] = pixels[j + 1]; rgb[i + 2] = pixels[j + 2];

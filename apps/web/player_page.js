@@ -74,7 +74,6 @@ async function play(files) {
     clearInterval(timer);
     showStatus();
     player.code = code;
-    player.host.finish();
     if (player.host.sound) player.host.sound.close();
     player.state = 'ended';
     const message = Module.UTF8ToString(Module._web_last_message());

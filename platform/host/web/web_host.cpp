@@ -1,5 +1,7 @@
 #include "platform/host/web/web_host.h"
 
+#include <emscripten.h>
+
 #include <string>
 
 #include "platform/host/frame_render.h"
@@ -8,7 +10,8 @@
 extern "C" {
 // The page's clock in milliseconds; the time the tab spent hidden is left out of it.
 double kalvor_host_now_ms();
-void kalvor_host_frame(const uint8_t* rgba, int width, int height, double number, double time_seconds);
+// A frame is ready; the page takes its pixels with kalvor_host_rendered_frame() if it wants them.
+void kalvor_host_frame(int width, int height, double number, double time_seconds);
 void kalvor_host_audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, int stereo);
 void kalvor_host_marker(double time_seconds, double frame, const char* label, int order, int row);
 // The mean level of the page's audio queue since the last call, in milliseconds; < 0 when the
@@ -17,6 +20,8 @@ double kalvor_host_audio_mean_level_ms();
 // 0: no sound yet, 1: filling up to the start level, 2: full and waiting for the output's first
 // take, 3: playing.
 int kalvor_host_audio_state();
+// The run is over: the page shows the last frame (it stays up) and lets go of the host.
+void kalvor_host_finish();
 // Suspends the run: until the next animation frame (1), or until the page's next task (0).
 void kalvor_host_wait(int next_animation_frame);
 }
@@ -46,11 +51,20 @@ enum AudioState { AUDIO_NONE = 0, AUDIO_FILLING = 1, AUDIO_WAITING = 2, AUDIO_PL
 
 int64_t to_ns(double ms) { return static_cast<int64_t>(ms * 1e6); }
 
+// The host the page's frames come from (one at a time).
+WebHost* showing = nullptr;
+
 }  // namespace
 
 WebHost::WebHost(WebSettings settings) : settings_(settings) {
   clock_.reset(to_ns(kalvor_host_now_ms()), 0);
   last_step_aside_ms_ = kalvor_host_now_ms();
+  showing = this;
+}
+
+WebHost::~WebHost() {
+  kalvor_host_finish();
+  if (showing == this) showing = nullptr;
 }
 
 void WebHost::refresh_clock() {
@@ -85,7 +99,24 @@ void WebHost::video_frame(const VideoFrame& frame) {
   last_frame_time_ = frame.time;
   last_frame_number_ = frame.number;
   if (realtime()) steer_clock();
-  render_frame(frame, rgb_);
+  const bool graphics = frame.mode == 0x13;
+  const size_t bytes = graphics ? GRAPHICS_WIDTH * GRAPHICS_HEIGHT : TEXT_COLUMNS * TEXT_ROWS * 2;
+  const uint8_t* picture = graphics ? frame.pixels : frame.text;
+  held_pixels_.assign(picture, picture + bytes);
+  held_dac_.assign(frame.dac, frame.dac + 256 * 3);
+  held_ = frame;
+  held_.pixels = graphics ? held_pixels_.data() : nullptr;
+  held_.text = graphics ? nullptr : held_pixels_.data();
+  held_.dac = held_dac_.data();
+  rendered_ = false;
+  kalvor_host_frame(frame_width(frame.mode), frame_height(frame.mode), static_cast<double>(frame.number),
+                    static_cast<double>(frame.time) / PS_PER_SECOND);
+}
+
+const uint8_t* WebHost::rendered_frame() {
+  if (held_dac_.empty()) return nullptr;
+  if (rendered_) return rgba_.data();
+  render_frame(held_, rgb_);
   const size_t pixels = static_cast<size_t>(rgb_.width) * static_cast<size_t>(rgb_.height);
   rgba_.resize(pixels * 4);
   for (size_t i = 0; i < pixels; ++i) {
@@ -94,8 +125,8 @@ void WebHost::video_frame(const VideoFrame& frame) {
     rgba_[i * 4 + 2] = rgb_.rgb[i * 3 + 2];
     rgba_[i * 4 + 3] = 0xFF;
   }
-  kalvor_host_frame(rgba_.data(), rgb_.width, rgb_.height, static_cast<double>(frame.number),
-                    static_cast<double>(frame.time) / PS_PER_SECOND);
+  rendered_ = true;
+  return rgba_.data();
 }
 
 void WebHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
@@ -152,3 +183,8 @@ bool WebHost::keep_running() {
 }
 
 }  // namespace platform::host::web
+
+// The page asks for the last frame's pixels (width x height x RGBA, as kalvor_host_frame said).
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* kalvor_host_rendered_frame() {
+  return platform::host::web::showing ? platform::host::web::showing->rendered_frame() : nullptr;
+}

@@ -37,6 +37,9 @@ struct WebSettings {
 class WebHost : public Host {
  public:
   explicit WebHost(WebSettings settings);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
 
   void video_frame(const VideoFrame& frame) override;
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
@@ -61,6 +64,10 @@ class WebHost : public Host {
   bool music_timed_out() const { return watchdog_.fired(); }
   bool stopped_at_frame() const { return stopped_at_frame_; }
 
+  // The last frame as RGBA, rendered when the page first asks for it: the page shows one frame
+  // per animation frame of the 70 a second the VGA makes, so most are never rendered.
+  const uint8_t* rendered_frame();
+
  private:
   void refresh_clock();
   void steer_clock();
@@ -77,6 +84,9 @@ class WebHost : public Host {
   Time last_frame_time_ = 0;
   uint64_t last_frame_number_ = 0;
   bool pushed_since_frame_ = false;  // the card played since the last retrace: the level counts
+  VideoFrame held_;                 // the last frame, on copies of what it points to
+  std::vector<uint8_t> held_pixels_, held_dac_;
+  bool rendered_ = false;
   RgbImage rgb_;
   std::vector<uint8_t> rgba_;
   std::deque<uint16_t> keys_;

@@ -12,7 +12,7 @@
 // to (web_host.cpp, 60 ms), and the queue holds at most two seconds: far more than a slice.
 const AUDIO_START_MS = 70;
 const AUDIO_CAPACITY_MS = 2000;
-const AUDIO_REPORT_MS = 10;
+const AUDIO_REPORT_MS = 20;
 
 class CardAudioOutput {
   constructor(workletUrl) {
@@ -37,12 +37,26 @@ class CardAudioOutput {
   levelBytes() { return this.pushed - this.consumed; }
   levelMs() { return this.byteRate ? (this.levelBytes() * 1000) / this.byteRate : 0; }
 
+  // The bytes are gathered and sent to the output once per slice of the run (flush), not as
+  // the card plays them: a message per piece would cost the page's thread more than the copy.
   push(bytes, byteRate, stereo) {
     if (byteRate !== this.byteRate || stereo !== this.stereo) this.open(byteRate, stereo);
     this.pushed += bytes.length;
-    const copy = bytes.slice();
-    if (this.node) this.node.port.postMessage(copy, [copy.buffer]);
-    else this.pending.push(copy);
+    this.pending.push(bytes.slice());
+  }
+
+  flush() {
+    if (!this.node || this.pending.length === 0) return;
+    let length = 0;
+    for (const chunk of this.pending) length += chunk.length;
+    const all = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of this.pending) {
+      all.set(chunk, at);
+      at += chunk.length;
+    }
+    this.pending = [];
+    this.node.port.postMessage(all, [all.buffer]);
   }
 
   // A context at the card's own rate (the browser converts to its device); made when the card
@@ -70,8 +84,7 @@ class CardAudioOutput {
       node.port.onmessage = (e) => this.report(e.data);
       node.connect(context.destination);
       this.node = node;
-      for (const chunk of this.pending) node.port.postMessage(chunk, [chunk.buffer]);
-      this.pending = [];
+      this.flush();
       if (!this.suspended) context.resume();
     });
   }
@@ -171,7 +184,7 @@ class FramePresenter {
 
 class WebHostPage {
   // options: box (the element the picture fills), canvas (the frame canvas in it), workletUrl, sound
-  // (false: no audio output; the clock then runs alone), onFrame(pixels, w, h, number, time),
+  // (false: no audio output; the clock then runs alone), onFrame(pixels(), w, h, number, time),
   // onAudio(bytes), onMarker(marker).
   constructor(options) {
     this.options = options;
@@ -186,7 +199,6 @@ class WebHostPage {
     this.lastFrameNumber = 0;
     this.lastFrameTime = 0;
     this.markers = [];
-    this.waits = 0;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => {
       const wake = this.nextTask;
@@ -213,18 +225,20 @@ class WebHostPage {
     }
   }
 
-  frame(ptr, width, height, number, time) {
+  // onFrame gets a function that renders the frame's pixels when called, so that frames
+  // nobody looks at cost nothing.
+  frame(width, height, number, time) {
     this.framesReceived++;
     this.lastFrameNumber = number;
     this.lastFrameTime = time;
-    this.latest = { ptr, width, height };
+    this.latest = { width, height };
     this.dirty = true;
-    if (this.options.onFrame) this.options.onFrame(this.pixels(), width, height, number, time);
+    if (this.options.onFrame) this.options.onFrame(() => this.pixels(), width, height, number, time);
   }
 
   pixels() {
-    const f = this.latest;
-    return Module.HEAPU8.subarray(f.ptr, f.ptr + f.width * f.height * 4);
+    const ptr = Module._kalvor_host_rendered_frame();
+    return Module.HEAPU8.subarray(ptr, ptr + this.latest.width * this.latest.height * 4);
   }
 
   draw() {
@@ -251,7 +265,7 @@ class WebHostPage {
   audioState() { return this.sound ? this.sound.state() : 0; }
 
   wait(nextAnimationFrame, wakeUp) {
-    this.waits++;
+    if (this.sound) this.sound.flush();
     if (nextAnimationFrame) {
       requestAnimationFrame(() => {
         this.draw();
@@ -264,7 +278,7 @@ class WebHostPage {
     }
   }
 
-  // The last frame stays up after the run.
+  // The run is over (called from the host as it goes): the last frame stays up.
   finish() {
     this.draw();
     document.removeEventListener('visibilitychange', this.onVisibility);

@@ -4,14 +4,17 @@ mergeInto(LibraryManager.library, {
   kalvor_host_now_ms: function () {
     return Module.kalvorHost.now();
   },
-  kalvor_host_frame: function (rgba, width, height, number, timeSeconds) {
-    Module.kalvorHost.frame(rgba, width, height, number, timeSeconds);
+  kalvor_host_frame: function (width, height, number, timeSeconds) {
+    Module.kalvorHost.frame(width, height, number, timeSeconds);
   },
   kalvor_host_audio: function (bytes, count, byteRate, stereo) {
     Module.kalvorHost.audio(HEAPU8.subarray(bytes, bytes + count), byteRate, stereo !== 0);
   },
   kalvor_host_marker: function (timeSeconds, frame, label, order, row) {
     Module.kalvorHost.marker(timeSeconds, frame, UTF8ToString(label), order, row);
+  },
+  kalvor_host_finish: function () {
+    Module.kalvorHost.finish();
   },
   kalvor_host_audio_mean_level_ms: function () {
     return Module.kalvorHost.audioMeanLevelMs();
