@@ -4,22 +4,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
-#include "sound/entries.h"
 #include "sound/program.h"
-#include "sound/state.h"
 #include "tools/modfile/modfile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t NAME_OFFSET = 0x1000;
 constexpr double SECONDS = 60;
 
 fs::path write_module() {
@@ -45,33 +42,24 @@ fs::path write_module() {
   return path;
 }
 
-platform::Regs entry(uint8_t n, platform::Regs regs = {}) {
-  platform::call_far(sound::entry_address(sound::state().segment, n), regs);
-  return regs;
-}
-
 void BM_render_offline(benchmark::State& bench) {
   const fs::path module = write_module();
   platform::MachineConfig config;
   config.current_directory = module.parent_path().string();
   for (auto _ : bench) {
-    sound::reset_state();
     platform::Machine machine(config);
-    machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-      const uint16_t psp = sound::start_program(regs);
-      entry(sound::SND_INIT);
-      const std::string name = module.filename().string();
-      std::memcpy(platform::mem(psp, NAME_OFFSET), name.c_str(), name.size() + 1);
-      platform::Regs load;
-      load.ds = psp;
-      load.dx = NAME_OFFSET;
-      entry(sound::SND_LOAD_MODULE, load);
-      entry(sound::SND_START);
-      const platform::Time end = platform::machine().now() + static_cast<platform::Time>(SECONDS * platform::PS_PER_SECOND);
-      while (platform::machine().now() < end) platform::idle();
-      entry(sound::SND_STOP);
-      entry(sound::SND_RELEASE);
-    });
+    std::optional<platform::Time> end;
+    sound::PlayHooks hooks;
+    hooks.step = [&] {
+      if (!end) end = platform::machine().now() + static_cast<platform::Time>(SECONDS * platform::PS_PER_SECOND);
+      if (platform::machine().now() >= *end) return false;
+      platform::idle();
+      return true;
+    };
+    if (sound::play_module(machine, module.filename().string(), hooks) != sound::PlayResult::Played) {
+      bench.SkipWithError("the benchmark's module did not play");
+      break;
+    }
   }
   bench.counters["audio_s_per_cpu_s"] =
       benchmark::Counter(SECONDS * static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);

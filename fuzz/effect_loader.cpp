@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,12 +42,10 @@ void require(bool condition) {
 
 void load_play_and_mix(uint16_t psp, uint8_t flags) {
   sound::SoundState& s = sound::state();
-  std::memcpy(platform::mem(psp, NAME_OFFSET), "FUZZ.SAM", 9);
+  const platform::Regs name = *sound::place_name(psp, NAME_OFFSET, PROGRAM_PARAGRAPHS * 16u, "FUZZ.SAM");
   for (int i = 0; i < LOADS; ++i) {
     const uint16_t fill_before = s.ems_fill;
-    platform::Regs regs;
-    regs.ds = psp;
-    regs.dx = NAME_OFFSET;
+    platform::Regs regs = name;
     regs.cx = flags;
     sound::snd_load_effect(regs);
     require(!regs.carry);

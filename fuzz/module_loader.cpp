@@ -2,7 +2,6 @@
 // memory given back on failure, and nothing read or written outside the loader's tables.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,12 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Machine machine(config);
   machine.exec(sound::program_image(PROGRAM_PARAGRAPHS), [&](platform::Regs& program) {
     sound::start_program(program, PROGRAM_PARAGRAPHS);
-    std::memcpy(platform::mem(program.ds, NAME_OFFSET), "FUZZ.MOD", 9);
+    const platform::Regs name = *sound::place_name(program.ds, NAME_OFFSET, PROGRAM_PARAGRAPHS * 16u, "FUZZ.MOD");
 
     const auto before = machine.dos().memory_chain();
-    platform::Regs regs;
-    regs.ds = program.ds;
-    regs.dx = NAME_OFFSET;
+    platform::Regs regs = name;
     sound::snd_load_module(regs);
     if (regs.carry) {
       const auto after = machine.dos().memory_chain();

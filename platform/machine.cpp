@@ -8,25 +8,15 @@
 #include <unordered_map>
 
 #include "platform/bios.h"
+#include "platform/dma.h"
 #include "platform/dos.h"
+#include "platform/ems.h"
 #include "platform/keyboard.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/rtc.h"
-#include "platform/vga.h"
-
-#if __has_include("platform/dma.h")
-#include "platform/dma.h"
-#define KALVOR_HAVE_DMA 1
-#endif
-#if __has_include("platform/sound_card.h")
 #include "platform/sound_card.h"
-#define KALVOR_HAVE_SOUND_CARD 1
-#endif
-#if __has_include("platform/ems.h")
-#include "platform/ems.h"
-#define KALVOR_HAVE_EMS 1
-#endif
+#include "platform/vga.h"
 
 namespace platform {
 
@@ -155,15 +145,9 @@ struct Machine::Impl {
   std::unique_ptr<Vga> vga;
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<Dos> dos;
-#ifdef KALVOR_HAVE_DMA
   std::unique_ptr<Dma> dma;
-#endif
-#ifdef KALVOR_HAVE_SOUND_CARD
   std::unique_ptr<SoundCard> card;
-#endif
-#ifdef KALVOR_HAVE_EMS
   std::unique_ptr<Ems> ems;
-#endif
 };
 
 Machine::Machine(MachineConfig config, Host* host)
@@ -182,22 +166,16 @@ Machine::Machine(MachineConfig config, Host* host)
   impl_->vga = std::make_unique<Vga>(*this);
   impl_->keyboard = std::make_unique<Keyboard>(*this);
   impl_->dos = std::make_unique<Dos>(*this);
-#ifdef KALVOR_HAVE_DMA
   impl_->dma = std::make_unique<Dma>(*this);
   attach(impl_->dma.get());
-#endif
-#ifdef KALVOR_HAVE_SOUND_CARD
   if (config_.card != CardKind::None) {
     impl_->card = std::make_unique<SoundCard>(*this, config_);
     attach(impl_->card.get());
   }
-#endif
-#ifdef KALVOR_HAVE_EMS
   if (config_.ems) {
     impl_->ems = std::make_unique<Ems>(*this, config_.ems_pages);
     attach(impl_->ems.get());
   }
-#endif
 }
 
 Machine::~Machine() {
@@ -259,6 +237,13 @@ class RoutineCall {
   unsigned& depth_;
   std::vector<std::unique_ptr<Routine>>& retired_;
 };
+// A far call to an address where nothing was placed (or whose routine was taken back).
+[[noreturn]] void no_routine_at(FarPtr where) {
+  char text[64];
+  std::snprintf(text, sizeof text, "no routine at %04X:%04X", where.segment, where.offset);
+  throw std::logic_error(text);
+}
+
 }  // namespace
 
 void Machine::call_far(FarPtr where, Regs& regs) {
@@ -268,19 +253,11 @@ void Machine::call_far(FarPtr where, Regs& regs) {
   RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
   if (cached.address != address) {
     const auto found = s.routines.find(address);
-    if (found == s.routines.end()) {
-      char text[64];
-      std::snprintf(text, sizeof text, "no routine at %04X:%04X", where.segment, where.offset);
-      throw std::logic_error(text);
-    }
+    if (found == s.routines.end()) no_routine_at(where);
     cached = {address, found->second.get()};
   }
   Routine& routine = *cached.routine;
-  if (!routine) {
-    char text[64];
-    std::snprintf(text, sizeof text, "no routine at %04X:%04X", where.segment, where.offset);
-    throw std::logic_error(text);
-  }
+  if (!routine) no_routine_at(where);
   const RoutineCall call(s.routine_depth, s.retired_routines);
   routine(regs);
 }
@@ -320,29 +297,9 @@ Keyboard& Machine::keyboard() { return *impl_->keyboard; }
 Dos& Machine::dos() { return *impl_->dos; }
 Bios& Machine::bios() { return *impl_->bios; }
 
-Dma& Machine::dma() {
-#ifdef KALVOR_HAVE_DMA
-  return *impl_->dma;
-#else
-  throw std::logic_error("this machine has no DMA controller");
-#endif
-}
-
-SoundCard* Machine::card() {
-#ifdef KALVOR_HAVE_SOUND_CARD
-  return impl_->card.get();
-#else
-  return nullptr;
-#endif
-}
-
-Ems* Machine::ems() {
-#ifdef KALVOR_HAVE_EMS
-  return impl_->ems.get();
-#else
-  return nullptr;
-#endif
-}
+Dma& Machine::dma() { return *impl_->dma; }
+SoundCard* Machine::card() { return impl_->card.get(); }
+Ems* Machine::ems() { return impl_->ems.get(); }
 
 uint64_t Machine::frame_number() const { return impl_->vga->frame_number(); }
 

@@ -1,87 +1,53 @@
-#include "sound/program.h"
 #include "sound/trace.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "sound/entries.h"
 #include "sound/sequencer.h"
 
 namespace sound {
 
 namespace {
 
-// The tracer's program: the sound segment is its own, the file name after the sound data.
-constexpr uint16_t NAME_OFFSET = 0x1000;
-constexpr size_t LONGEST_NAME = 0x0FFF;
-
-platform::Regs call_entry(uint8_t n, platform::Regs regs = {}) {
-  platform::call_far(entry_address(state().segment, n), regs);
-  return regs;
-}
-
 int traced_channels(const SoundState& s) { return std::min<int>(s.channel_count, MAX_CHANNELS); }
 
 }  // namespace
 
-bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
-                  std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error) {
-  if (dos_name.size() > LONGEST_NAME) {
-    error = "file name too long";
-    return false;
-  }
+PlayResult trace_module(const platform::MachineConfig& config, const std::string& dos_name,
+                        std::optional<uint32_t> ticks, const TickVisitor& visit) {
   const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
-  reset_state();
   platform::Machine machine(config);
-  bool traced = false;
-  machine.exec(program_image(), [&](platform::Regs& program) {
-    start_program(program);
-
-    call_entry(SND_INIT);
-    std::memcpy(platform::mem(state().segment, NAME_OFFSET), dos_name.c_str(), dos_name.size() + 1);
-    platform::Regs name;
-    name.ds = state().segment;
-    name.dx = NAME_OFFSET;
-    if (call_entry(SND_LOAD_MODULE, name).carry) {
-      error = "not a module that loads (4 or 8 channels, 31 samples)";
-      return;
-    }
-    uint32_t count = 0;
+  uint32_t count = 0;
+  PlayHooks hooks;
+  hooks.loaded = [&] {
     set_tick_observer([&] {
       if (++count <= limit) visit(count, state());
     });
-    if (call_entry(SND_START).carry) {
-      set_tick_observer({});
-      error = "no sound card answered";
-      call_entry(SND_RELEASE);
-      return;
+  };
+  hooks.step = [&] {
+    if (count < limit && state().play_state != SONG_ENDED) {
+      platform::idle();
+      return true;
     }
-    while (count < limit && state().play_state != SONG_ENDED) platform::idle();
-    set_tick_observer({});
-    call_entry(SND_STOP);
-    call_entry(SND_RELEASE);
-    traced = true;
-  });
-  return traced;
+    set_tick_observer({});  // the trace ends here, not with whatever STOP may still run
+    return false;
+  };
+  const PlayResult result = play_module(machine, dos_name, hooks);
+  set_tick_observer({});
+  return result;
 }
 
-int run_trace(const platform::MachineConfig& config, const std::string& dos_name, std::optional<uint32_t> ticks,
-              std::FILE* out) {
+PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
+                     std::optional<uint32_t> ticks, std::FILE* out) {
   bool header_written = false;
-  std::string error;
-  const bool traced = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
+  const PlayResult result = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
       header_written = true;
     }
     write_trace_line(out, tick, s);
-  }, error);
+  });
   std::fflush(out);
-  if (!traced) {
-    std::fprintf(stderr, "player: %s: %s\n", dos_name.c_str(), error.c_str());
-    return 1;
-  }
-  return 0;
+  return result;
 }
 
 void write_trace_header(std::FILE* out, int channels) {

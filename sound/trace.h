@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "sound/program.h"
 #include "sound/state.h"
 
 namespace sound {
@@ -21,15 +22,15 @@ constexpr uint32_t TRACE_DEFAULT_TICKS = 30720;
 using TickVisitor = std::function<void(uint32_t tick, const SoundState& state)>;
 
 // Runs `dos_name` (a file name as DOS sees it in config.current_directory) on a fresh machine
-// until `ticks` ticks have run or the song has ended. False with a one-line reason in `error`
-// when the module does not load or no card answers.
-bool trace_module(const platform::MachineConfig& config, const std::string& dos_name,
-                  std::optional<uint32_t> ticks, const TickVisitor& visit, std::string& error);
+// until `ticks` ticks have run or the song has ended. Anything but Played when the name is
+// refused, the module does not load or no card answers.
+PlayResult trace_module(const platform::MachineConfig& config, const std::string& dos_name,
+                        std::optional<uint32_t> ticks, const TickVisitor& visit);
 
-// `player --trace`: one tab-separated line per tick after a header line; exit code 0, or 1 with
-// the reason on stderr.
-int run_trace(const platform::MachineConfig& config, const std::string& dos_name, std::optional<uint32_t> ticks,
-              std::FILE* out);
+// `player --trace`: one tab-separated line per tick after a header line. The binary says what
+// went wrong when it was not Played.
+PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
+                     std::optional<uint32_t> ticks, std::FILE* out);
 
 // The columns: tick, order, row, speed, tick_divisor, then per channel period, output_volume,
 // sample number (the last selected slot) and step.

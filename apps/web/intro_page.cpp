@@ -7,7 +7,7 @@
 #include "intro/image.h"
 #include "page_options.h"
 #include "page_run.h"
-#include "platform/host/music_watchdog.h"
+#include "apps/silent_run.h"
 #include "sound/state.h"
 
 namespace {
@@ -38,7 +38,7 @@ extern "C" {
 // option; web_last_message() says why.
 EMSCRIPTEN_KEEPALIVE int web_run_intro(const char* args, int offline, double stop_after_frame) {
   std::string error;
-  const std::optional<platform::host::IntroOptions> options = web_page::page_options(args, error);
+  const std::optional<apps::IntroOptions> options = web_page::page_options(args, error);
   if (!options) {
     web_page::set_message(error);
     return 2;
@@ -56,7 +56,7 @@ EMSCRIPTEN_KEEPALIVE int web_run_intro(const char* args, int offline, double sto
     return 1;
   }
   if (host.music_timed_out()) {
-    web_page::set_message(platform::host::silent_run_message(config, MODULE_NAME));
+    web_page::set_message(apps::silent_run_message(config, MODULE_NAME));
     return 1;
   }
   if (host.stop_requested() || host.stopped_at_frame()) return code;

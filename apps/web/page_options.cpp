@@ -22,9 +22,9 @@ std::vector<std::string> lines(const std::string& text) {
 
 }  // namespace
 
-std::optional<platform::host::IntroOptions> page_options(const std::string& args, std::string& error) {
-  const platform::host::ProgramInfo& program = platform::host::intro_program();
-  const std::optional<platform::host::ParsedOptions> parsed = platform::host::parse_options(lines(args), program.options, error);
+std::optional<apps::IntroOptions> page_options(const std::string& args, std::string& error) {
+  const apps::ProgramInfo& program = apps::intro_program();
+  const std::optional<apps::ParsedOptions> parsed = apps::parse_options(lines(args), program.options, error);
   if (!parsed) return std::nullopt;
   for (const char* name : PROCESS_ONLY) {
     if (parsed->has(name)) {
@@ -32,11 +32,11 @@ std::optional<platform::host::IntroOptions> page_options(const std::string& args
       return std::nullopt;
     }
   }
-  return platform::host::intro_options(*parsed, error);
+  return apps::intro_options(*parsed, error);
 }
 
-platform::MachineConfig page_machine(const platform::host::IntroOptions& options, const std::string& data_directory) {
-  return platform::host::machine_config(options, nullptr, data_directory);
+platform::MachineConfig page_machine(const apps::IntroOptions& options, const std::string& data_directory) {
+  return apps::machine_config(options, nullptr, data_directory);
 }
 
 }  // namespace web_page

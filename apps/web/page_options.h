@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/intro_options.h"
+#include "apps/intro_options.h"
 
 namespace web_page {
 
 // `args` as the page sends them: "--name" and "value" items, one per line.
-std::optional<platform::host::IntroOptions> page_options(const std::string& args, std::string& error);
+std::optional<apps::IntroOptions> page_options(const std::string& args, std::string& error);
 
 // The machine the page's runs use: the options' card, memory and pace, the files the page put in
 // `data_directory` found from any current directory.
-platform::MachineConfig page_machine(const platform::host::IntroOptions& options,
+platform::MachineConfig page_machine(const apps::IntroOptions& options,
                                      const std::string& data_directory);
 
 }  // namespace web_page

@@ -22,7 +22,7 @@ using platform::host::web::WebHost;
 // had been started there with the plain file name.
 std::optional<platform::MachineConfig> player_machine(const char* args, const char* directory, const char* name) {
   std::string error;
-  const std::optional<platform::host::IntroOptions> options = web_page::page_options(args, error);
+  const std::optional<apps::IntroOptions> options = web_page::page_options(args, error);
   if (!options) {
     web_page::set_message(error);
     return std::nullopt;
@@ -32,6 +32,13 @@ std::optional<platform::MachineConfig> player_machine(const char* args, const ch
   config.program_name = "PLAYER.EXE";
   config.command_tail = name;
   return config;
+}
+
+sound::PlayResult check_playable(const platform::MachineConfig& config) {
+  platform::Machine machine(config);
+  sound::PlayHooks hooks;
+  hooks.step = [] { return false; };
+  return sound::play_module(machine, config.command_tail, hooks);
 }
 
 }  // namespace
@@ -44,13 +51,20 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int web_run_player(const char* args, const char* directory, const char* name) {
   const std::optional<platform::MachineConfig> config = player_machine(args, directory, name);
   if (!config) return 2;
+  // The player answers a module it cannot play only with a word of its own; the same start on a
+  // machine of the same make, ended at once, says why in the words the native player uses.
+  const sound::PlayResult playable = check_playable(*config);
   WebHost host({Pace::Realtime, 0});
   const web_page::PageRun run(host);
   platform::Machine machine(*config, &host);
-  return machine.exec(sound::program_image(), [](platform::Regs& regs) {
+  const int code = machine.exec(sound::program_image(), [](platform::Regs& regs) {
     sound::start_program(regs);
-    platform::call_far(sound::entry_address(sound::state().segment, sound::SND_STANDALONE_MAIN), regs);
+    sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
+  if (playable != sound::PlayResult::Played) {
+    web_page::set_message(std::string(name) + ": " + std::string(sound::play_failure_text(playable)));
+  }
+  return code;
 }
 
 // The player's status, in `out`: play state, order, row, speed, tick divisor, master volume,
@@ -74,9 +88,11 @@ EMSCRIPTEN_KEEPALIVE int web_trace(const char* args, const char* directory, cons
     return 1;
   }
   const std::optional<uint32_t> limit = ticks > 0 ? std::optional<uint32_t>(static_cast<uint32_t>(ticks)) : std::nullopt;
-  const int code = sound::run_trace(*config, name, limit, out);
+  const sound::PlayResult result = sound::run_trace(*config, name, limit, out);
   std::fclose(out);
-  return code;
+  if (result == sound::PlayResult::Played) return 0;
+  web_page::set_message(std::string(name) + ": " + std::string(sound::play_failure_text(result)));
+  return 1;
 }
 
 }  // extern "C"

@@ -76,11 +76,7 @@ async function play(files) {
     player.code = code;
     if (player.host.sound) player.host.sound.close();
     player.state = 'ended';
-    const message = Module.UTF8ToString(Module._web_last_message());
-    if (message) showMessage(message);
-    else if (player.output.some((o) => o.text === 'MOD ERROR')) {
-      showMessage(`${module.name}: not a module this player reads (4- or 8-channel, 31 samples)`);
-    }
+    showMessage(Module.UTF8ToString(Module._web_last_message()));
     return code;
   });
 }

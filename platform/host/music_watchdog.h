@@ -3,9 +3,6 @@
 // card has played nothing by five seconds of machine time is ended.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/machine.h"
 
 namespace platform::host {
@@ -26,12 +23,5 @@ class MusicWatchdog {
   bool heard_ = false;
   bool fired_ = false;
 };
-
-// The one line that says why the music never started: no card, or where the module was looked
-// for and not found, or that it was found but the card stayed silent.
-std::string silent_run_message(const MachineConfig& config, const std::string& module_name);
-
-// Where an open of a plain file name looks: the current directory, then the data directories.
-std::vector<std::string> module_search_path(const MachineConfig& config);
 
 }  // namespace platform::host

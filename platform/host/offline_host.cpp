@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cinttypes>
 #include <csignal>
 #include <cstdlib>
@@ -11,8 +14,8 @@
 #include <regex>
 #include <system_error>
 
-#include "platform/host/intro_options.h"
 #include "platform/host/png_writer.h"
+#include "platform/host/program_name.h"
 #include "platform/host/stop_signal.h"
 #include "platform/vga.h"
 
@@ -58,6 +61,17 @@ std::string find_program(const std::string& name) {
   }
   return {};
 }
+
+bool renders_video(const std::string& render) {
+  static constexpr std::array<const char*, 3> VIDEO_EXTENSIONS = {".mp4", ".mkv", ".mov"};
+  std::string lower = render;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), [&](const char* ext) {
+    const std::string e = ext;
+    return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
+  });
+}
+
 
 OfflineHost::OfflineHost(OfflineSettings settings)
     : settings_(std::move(settings)), video_file_(renders_video(settings_.target)) {}
@@ -118,7 +132,7 @@ bool OfflineHost::open(std::string& error) {
     }
     std::fputs(position_probe_ ? "frame\ttime\tlabel\torder\trow\n" : "frame\ttime\tlabel\n", markers_);
   }
-  if (settings_.progress) progress_ = std::make_unique<Progress>("intro: rendering", EXPECTED_RUN_SECONDS);
+  if (settings_.progress) progress_ = std::make_unique<Progress>(program_name() + ": rendering", EXPECTED_RUN_SECONDS);
   return true;
 }
 
@@ -170,7 +184,8 @@ void OfflineHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, 
     const std::vector<uint8_t> silence(lead, SILENCE);
     wav_.write(silence.data(), silence.size());
   } else if ((byte_rate != byte_rate_ || stereo != stereo_) && !format_warned_) {
-    std::fprintf(stderr, "\nintro: the card changed its rate or channels mid-run; audio keeps the first format\n");
+    std::fprintf(stderr, "\n%s: the card changed its rate or channels mid-run; audio keeps the first format\n",
+                 program_name().c_str());
     format_warned_ = true;
   }
   if (!wav_.write(bytes, count)) fail("cannot write " + audio_path_);

@@ -90,4 +90,7 @@ class OfflineHost : public Host {
 // The ffmpeg program on PATH, or empty.
 std::string find_program(const std::string& name);
 
+// True when `render` names a video file (encoded by ffmpeg) rather than a directory.
+bool renders_video(const std::string& render);
+
 }  // namespace platform::host

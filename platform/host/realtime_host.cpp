@@ -23,6 +23,7 @@
 #include "platform/host/frame_render.h"
 #include "platform/host/pc_keys.h"
 #include "platform/host/png_writer.h"
+#include "platform/host/program_name.h"
 #include "platform/host/stop_signal.h"
 
 namespace platform::host {
@@ -175,7 +176,7 @@ struct RealtimeHost::Impl {
     clock.hold(host_ns());
     if (!device) {
       if (!audio_failed_said) {
-        std::fprintf(stderr, "intro: no audio device (%s); playing on without sound\n", SDL_GetError());
+        std::fprintf(stderr, "%s: no audio device (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
         audio_failed_said = true;
       }
       return;
@@ -263,9 +264,10 @@ struct RealtimeHost::Impl {
     std::string path = std::string(name) + ".png";
     for (int n = 2; std::filesystem::exists(path); ++n) path = std::string(name) + "-" + std::to_string(n) + ".png";
     if (write_png(path, shot)) {
-      std::fprintf(stderr, "intro: screenshot saved to %s\n", std::filesystem::absolute(path).string().c_str());
+      std::fprintf(stderr, "%s: screenshot saved to %s\n", program_name().c_str(),
+                   std::filesystem::absolute(path).string().c_str());
     } else {
-      std::fprintf(stderr, "intro: could not save a screenshot to %s\n", path.c_str());
+      std::fprintf(stderr, "%s: could not save a screenshot to %s\n", program_name().c_str(), path.c_str());
     }
   }
 
@@ -348,7 +350,7 @@ bool RealtimeHost::open(std::string& error) {
       s.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     if (!s.audio_subsystem) {
-      std::fprintf(stderr, "intro: no audio (%s); playing on without sound\n", SDL_GetError());
+      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
       s.audio_failed_said = true;
     }
   }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/recording_host.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "recording_host.h"
 
 namespace platform {
 namespace {

@@ -2,9 +2,9 @@
 // the DAC and attribute ports, and the frames the host gets.
 #include <gtest/gtest.h>
 
+#include "fixtures/recording_host.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "recording_host.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 // programming read back through the controller's ports, and where the OutputBuffer's ring goes.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 #include "platform/dma.h"
 #include "platform/sound_card.h"
 #include "sound/card_driver.h"

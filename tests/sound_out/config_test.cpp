@@ -2,7 +2,7 @@
 // register contracts of entries 9-16.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 #include "sound/config.h"
 
 namespace {

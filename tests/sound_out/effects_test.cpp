@@ -2,7 +2,9 @@
 // plays go to, and the mixer's handling of an effect that runs out.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include <cstring>
+
+#include "fixtures/sound_machine.h"
 #include "sound/card_driver.h"
 #include "sound/effects.h"
 #include "sound/mixer.h"

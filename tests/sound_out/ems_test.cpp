@@ -2,7 +2,7 @@
 // counts, and mapping that behaves as mapping (the frame shows the mapped page, writes reach it).
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // timer hardware.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 #include "platform/pit.h"
 #include "sound/interrupts.h"
 #include "sound/sequencer.h"

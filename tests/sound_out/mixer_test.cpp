@@ -2,7 +2,9 @@
 // layout, the count from the DMA position with the cut and the ring wrap, and the silent states.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include <cstring>
+
+#include "fixtures/sound_machine.h"
 #include "sound/card_driver.h"
 #include "sound/mixer.h"
 

@@ -2,7 +2,7 @@
 // output, and what start failures and the stop leave behind.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 #include "platform/sound_card.h"
 #include "sound/sequencer.h"
 

@@ -3,7 +3,7 @@
 // at zero.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 #include "platform/sound_card.h"
 #include "sound/card_driver.h"
 

@@ -1,7 +1,7 @@
 // The stand-alone player: which word of the command line it plays, and what its keys change.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "fixtures/sound_machine.h"
 #include "sound/sequencer.h"
 #include "sound/standalone.h"
 

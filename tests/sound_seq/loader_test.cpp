@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "case_name.h"
-#include "dos_program.h"
+#include "fixtures/sound_machine.h"
 #include "sound/file_reader.h"
 #include "sound/loader.h"
 #include "sound/period_table.h"
@@ -49,7 +50,7 @@ void make_columns_distinct(modfile::Module& m) {
   }
 }
 
-class Loader : public DosProgram {
+class Loader : public sound_test::SoundProgram {
  protected:
   bool load(const std::vector<uint8_t>& bytes) {
     write_file("TEST.MOD", bytes);
@@ -61,7 +62,7 @@ class Loader : public DosProgram {
     snd_load_module(regs);
     return regs.carry;
   }
-  uint8_t byte_at(uint32_t linear_address) { return machine.read8(linear_address); }
+  uint8_t byte_at(uint32_t linear_address) { return machine().read8(linear_address); }
   // The converted cell of channel c at order o, row r.
   uint32_t cell_at(int c, int o, int r) {
     const Module& m = state().module;
@@ -99,9 +100,9 @@ TEST_F(Loader, ReadsSamplesSongAndCells) {
     EXPECT_EQ(b.volume, 64);
     EXPECT_EQ(b.data, a.data + 16 * 7);  // (100 >> 4) + 1 paragraphs after sample 1
     EXPECT_EQ(byte_at(b.data + 3), 4);
-    EXPECT_EQ(machine.read16(cell_at(2, 0, 7)), 25);
+    EXPECT_EQ(machine().read16(cell_at(2, 0, 7)), 25);
     EXPECT_EQ(byte_at(cell_at(2, 0, 7) + 2), 1);
-    EXPECT_EQ(machine.read16(cell_at(2, 2, 8)), 0x3000 | 320);
+    EXPECT_EQ(machine().read16(cell_at(2, 2, 8)), 0x3000 | 320);
     EXPECT_EQ(byte_at(cell_at(2, 2, 8) + 2), 17);
     EXPECT_EQ(byte_at(cell_at(2, 2, 8) + 3), 0x10);
     for (int c = 4; c < 8; ++c) EXPECT_EQ(s.module.column_maps[c][0], 0);
@@ -166,7 +167,7 @@ TEST_F(Loader, EightChannelSignatures) {
     run([&] {
       ASSERT_FALSE(load(modfile::write(m))) << signature;
       EXPECT_EQ(state().channel_count, 8);
-      EXPECT_EQ(machine.read16(cell_at(7, 0, 63)), 0xF000 | 1);
+      EXPECT_EQ(machine().read16(cell_at(7, 0, 63)), 0xF000 | 1);
       EXPECT_EQ(byte_at(cell_at(7, 0, 63) + 2), 2);
     });
   }
@@ -275,7 +276,7 @@ TEST_F(Loader, ExactlyTwoHundredFiftySixColumnsFit) {
   });
 }
 
-class Reader : public DosProgram {};
+class Reader : public sound_test::SoundProgram {};
 
 // Words come from 256-byte blocks; a file of odd length ends with a half word whose high byte is
 // 0, and the end, once met, stays.

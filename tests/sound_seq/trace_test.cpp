@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "dos_program.h"
+#include "fixtures/sound_machine.h"
 #include "sound/trace.h"
 #include "tools/modfile/modfile.h"
 
 namespace sound::testing {
 namespace {
 
-class Trace : public DosProgram {
+class Trace : public sound_test::SoundProgram {
  protected:
   // The trace's lines, split into fields.
-  std::vector<std::vector<std::string>> trace(std::optional<uint32_t> ticks, int& exit_code) {
+  std::vector<std::vector<std::string>> trace(std::optional<uint32_t> ticks, PlayResult& result) {
     std::FILE* out = std::tmpfile();
-    exit_code = run_trace(machine.config(), "SONG.MOD", ticks, out);
+    result = run_trace(config(), "SONG.MOD", ticks, out);
     std::rewind(out);
     std::vector<std::vector<std::string>> lines;
     char buffer[4096];
@@ -44,9 +44,9 @@ TEST_F(Trace, OneLinePerTickFromTheFirstCall) {
   m.patterns[0].rows[0][3] = modfile::Cell{2, 428, 0, 0};
   m.patterns[0].rows[1][0] = modfile::Cell{0, 0, 0xF, 0x7D};
   write_file("SONG.MOD", modfile::write(m));
-  int exit_code = -1;
-  const auto lines = trace(20, exit_code);
-  EXPECT_EQ(exit_code, 0);
+  PlayResult result = PlayResult::NoCard;
+  const auto lines = trace(20, result);
+  EXPECT_EQ(result, PlayResult::Played);
   ASSERT_EQ(lines.size(), 21u);
   ASSERT_EQ(lines[0].size(), 5u + 4 * 4);
   EXPECT_EQ(lines[0][0], "tick");
@@ -66,23 +66,20 @@ TEST_F(Trace, RunsToTheSongsEnd) {
   m.patterns.resize(1);
   m.patterns[0].rows[2][1] = modfile::Cell{0, 0, 0xD, 0x00};
   write_file("SONG.MOD", modfile::write(m));
-  int exit_code = -1;
-  const auto lines = trace(std::nullopt, exit_code);
-  EXPECT_EQ(exit_code, 0);
+  PlayResult result = PlayResult::NoCard;
+  const auto lines = trace(std::nullopt, result);
+  EXPECT_EQ(result, PlayResult::Played);
   ASSERT_EQ(lines.size(), 1u + 18);  // rows 0-2 at speed 6; the break ends the one-order song
   EXPECT_EQ(lines.back()[1], "0");
   EXPECT_EQ(lines.back()[2], "0");
 }
 
-TEST_F(Trace, AFileThatDoesNotLoadFails) {
+TEST_F(Trace, AFileThatDoesNotLoadFailsWithoutALine) {
   write_file("SONG.MOD", {1, 2, 3});
-  int exit_code = -1;
-  ::testing::internal::CaptureStderr();
-  const auto lines = trace(5, exit_code);
-  const std::string error = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(exit_code, 1);
+  PlayResult result = PlayResult::Played;
+  const auto lines = trace(5, result);
+  EXPECT_EQ(result, PlayResult::NotAModule);
   EXPECT_TRUE(lines.empty());
-  EXPECT_NE(error.find("SONG.MOD"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ bool trace_with_ours(const std::string& path, int ticks, Trace& trace, int& chan
   int order = 0, row = 0;                  // the row playing
   int pointer_order = 0, pointer_row = 0;  // MusicPosition before the tick
   int delay_before = 0;
-  const bool traced = sound::trace_module(
+  const sound::PlayResult result = sound::trace_module(
       config, file.filename().string(), static_cast<uint32_t>(ticks) + TICKS_BEFORE_FIRST_ROW,
       [&](uint32_t tick, const sound::SoundState& s) {
         channels = s.channel_count;
@@ -43,9 +43,9 @@ bool trace_with_ours(const std::string& path, int ticks, Trace& trace, int& chan
           record.channels[c].sample = ch.sample_number - 1;
         }
         trace.push_back(record);
-      },
-      error);
-  return traced;
+      });
+  error = sound::play_failure_text(result);
+  return result == sound::PlayResult::Played;
 }
 
 }  // namespace conformance

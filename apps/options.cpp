@@ -1,9 +1,9 @@
-#include "platform/host/options.h"
+#include "apps/options.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace platform::host {
+namespace apps {
 
 namespace {
 
@@ -129,4 +129,28 @@ std::optional<uint32_t> parse_hex(const std::string& text, uint32_t min, uint32_
   return parse_digits(digits, 16, min, max);
 }
 
-}  // namespace platform::host
+std::string bad_value(const ParsedOptions& parsed, const std::string& name, const std::string& allowed) {
+  return "bad value for --" + name + ": \"" + parsed.value(name) + "\" (" + allowed + ")";
+}
+
+std::optional<uint32_t> decimal_option(const ParsedOptions& parsed, const std::string& name, uint32_t min,
+                                       uint32_t max, std::string& error) {
+  const std::optional<uint32_t> v = parse_decimal(parsed.value(name), min, max);
+  if (!v) error = bad_value(parsed, name, std::to_string(min) + "-" + std::to_string(max));
+  return v;
+}
+
+std::optional<uint32_t> hex_option(const ParsedOptions& parsed, const std::string& name, uint32_t min,
+                                   uint32_t max, std::string& error) {
+  const std::optional<uint32_t> v = parse_hex(parsed.value(name), min, max);
+  if (!v) error = bad_value(parsed, name, hex_text(min) + "-" + hex_text(max));
+  return v;
+}
+
+std::string hex_text(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+}  // namespace apps

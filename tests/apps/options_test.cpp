@@ -1,4 +1,5 @@
-#include "platform/host/intro_options.h"
+#include "apps/intro_options.h"
+#include "platform/host/offline_host.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,8 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace apps;
+using platform::host::renders_video;
 
 std::optional<IntroOptions> parse(const std::vector<std::string>& args, std::string& error) {
   std::vector<OptionSpec> specs = intro_program().options;
@@ -22,19 +24,19 @@ struct Accepted {
 
 TEST(IntroOptions, ValuesInBothSpellings) {
   const std::vector<Accepted> cases = {
-      {{}, [](const IntroOptions& o) { return o.fps == 35 && o.scale == 3 && o.card == platform::CardKind::Stereo && o.card_port == 0x220 && o.card_irq == 5 && o.card_dma == 1 && o.ems && o.render.empty(); }},
+      {{}, [](const IntroOptions& o) { return o.fps == 35 && o.scale == 3 && o.machine.card == platform::CardKind::Stereo && o.machine.card_port == 0x220 && o.machine.card_irq == 5 && o.machine.card_dma == 1 && o.machine.ems && o.render.empty(); }},
       {{"--render", "out"}, [](const IntroOptions& o) { return o.render == "out"; }},
       {{"--render=clip.mp4"}, [](const IntroOptions& o) { return o.render == "clip.mp4"; }},
       {{"--fps", "70"}, [](const IntroOptions& o) { return o.fps == 70; }},
       {{"--fps=1000"}, [](const IntroOptions& o) { return o.fps == 1000; }},
       {{"--scale", "4", "--fullscreen"}, [](const IntroOptions& o) { return o.scale == 4 && o.fullscreen; }},
-      {{"--card", "none"}, [](const IntroOptions& o) { return o.card == platform::CardKind::None; }},
-      {{"--card=mono"}, [](const IntroOptions& o) { return o.card == platform::CardKind::Mono; }},
-      {{"--card-port", "240"}, [](const IntroOptions& o) { return o.card_port == 0x240; }},
-      {{"--card-port=0x260"}, [](const IntroOptions& o) { return o.card_port == 0x260; }},
-      {{"--card-port", "280h"}, [](const IntroOptions& o) { return o.card_port == 0x280; }},
-      {{"--card-irq", "10", "--card-dma", "3"}, [](const IntroOptions& o) { return o.card_irq == 10 && o.card_dma == 3; }},
-      {{"--no-ems", "--headless", "--no-audio"}, [](const IntroOptions& o) { return !o.ems && o.headless && o.no_audio; }},
+      {{"--card", "none"}, [](const IntroOptions& o) { return o.machine.card == platform::CardKind::None; }},
+      {{"--card=mono"}, [](const IntroOptions& o) { return o.machine.card == platform::CardKind::Mono; }},
+      {{"--card-port", "240"}, [](const IntroOptions& o) { return o.machine.card_port == 0x240; }},
+      {{"--card-port=0x260"}, [](const IntroOptions& o) { return o.machine.card_port == 0x260; }},
+      {{"--card-port", "280h"}, [](const IntroOptions& o) { return o.machine.card_port == 0x280; }},
+      {{"--card-irq", "10", "--card-dma", "3"}, [](const IntroOptions& o) { return o.machine.card_irq == 10 && o.machine.card_dma == 3; }},
+      {{"--no-ems", "--headless", "--no-audio"}, [](const IntroOptions& o) { return !o.machine.ems && o.headless && o.no_audio; }},
       {{"--", "--render"}, nullptr},  // after "--" nothing is an option, and the program takes no file
   };
   for (const Accepted& c : cases) {
@@ -56,17 +58,17 @@ TEST(IntroOptions, RejectsWithAMessageNamingTheProblem) {
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"-x"}, "unknown option -x"},
       {{"--fps"}, "needs a value"},
-      {{"--fps", "0"}, "--fps"},
+      {{"--fps", "0"}, "--fps: \"0\" (1-1000)"},
       {{"--fps", "35.5"}, "--fps"},
       {{"--fps", "-3"}, "--fps"},
       {{"--scale", "17"}, "--scale"},
-      {{"--card", "gus"}, "--card"},
+      {{"--card", "gus"}, "--card: \"gus\" (none, mono or stereo)"},
       {{"--card-port", "0x"}, "--card-port"},
-      {{"--card-port", "10000"}, "--card-port"},
+      {{"--card-port", "10000"}, "--card-port: \"10000\" (100-3B0)"},
       {{"--card-port", "20"}, "--card-port"},   // the interrupt controller's ports
       {{"--card-port", "3C0"}, "--card-port"},  // the VGA's
-      {{"--card-irq", "16"}, "--card-irq"},
-      {{"--card-dma", "5"}, "--card-dma"},
+      {{"--card-irq", "16"}, "--card-irq: \"16\" (0-15)"},
+      {{"--card-dma", "5"}, "--card-dma: \"5\" (0-3)"},
       {{"--headless=yes"}, "takes no value"},
       {{"--render="}, "--render"},
       {{"KALVOR.MOD"}, "unexpected argument"},

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+namespace apps {
 
 struct OptionSpec {
   std::string name;        // without the leading "--"
@@ -52,4 +52,17 @@ int usage_error(const ProgramInfo& program, const std::string& message);
 std::optional<uint32_t> parse_decimal(const std::string& text, uint32_t min, uint32_t max);
 std::optional<uint32_t> parse_hex(const std::string& text, uint32_t min, uint32_t max);
 
-}  // namespace platform::host
+// A number as the hex options take it and the help shows it: upper case, no prefix ("3B0").
+std::string hex_text(uint32_t value);
+
+// The one wording of a bad option value: bad value for --name: "text" (allowed).
+std::string bad_value(const ParsedOptions& parsed, const std::string& name, const std::string& allowed);
+
+// The value of option `name` (which was given) within [min, max]; nothing with `error` set to
+// the bad-value wording, the range in decimal (or in hex for hex_option).
+std::optional<uint32_t> decimal_option(const ParsedOptions& parsed, const std::string& name, uint32_t min,
+                                       uint32_t max, std::string& error);
+std::optional<uint32_t> hex_option(const ParsedOptions& parsed, const std::string& name, uint32_t min,
+                                   uint32_t max, std::string& error);
+
+}  // namespace apps

@@ -8,20 +8,23 @@
 #include <string>
 #include <system_error>
 
+#include "apps/intro_options.h"
+#include "apps/silent_run.h"
 #include "intro/image.h"
 #include "platform/bios.h"
 #include "platform/host/ansi_screen.h"
-#include "platform/host/intro_options.h"
 #include "platform/host/offline_host.h"
-#include "sound/state.h"
+#include "platform/host/program_name.h"
 #include "platform/host/realtime_host.h"
 #include "platform/host/stop_signal.h"
 #include "platform/vga.h"
+#include "sound/state.h"
 
 extern char** environ;
 
 namespace {
 
+using namespace apps;
 using namespace platform::host;
 namespace fs = std::filesystem;
 
@@ -63,6 +66,7 @@ void print_audio_stats(const AudioStats& s) {
 
 int main(int argc, char** argv) {
   const ProgramInfo& program = intro_program();
+  set_program_name(program.name);
   int exit_code = 0;
   const std::optional<ParsedOptions> parsed = parse_command_line(argc, argv, program, exit_code);
   if (!parsed) return exit_code;

@@ -1,19 +1,19 @@
-#include "platform/host/music_watchdog.h"
+#include "apps/silent_run.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-namespace platform::host {
+namespace apps {
 
-std::vector<std::string> module_search_path(const MachineConfig& config) {
+std::vector<std::string> module_search_path(const platform::MachineConfig& config) {
   std::vector<std::string> dirs{config.current_directory};
   dirs.insert(dirs.end(), config.data_directories.begin(), config.data_directories.end());
   return dirs;
 }
 
-std::string silent_run_message(const MachineConfig& config, const std::string& module_name) {
-  if (config.card == CardKind::None) {
+std::string silent_run_message(const platform::MachineConfig& config, const std::string& module_name) {
+  if (config.card == platform::CardKind::None) {
     return "no sound card answered (--card none), so the music never started; run ended";
   }
   std::string places;
@@ -36,4 +36,4 @@ std::string silent_run_message(const MachineConfig& config, const std::string& m
          "; is the card where the program looks for it?); run ended";
 }
 
-}  // namespace platform::host
+}  // namespace apps

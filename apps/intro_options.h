@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/host/options.h"
+#include "apps/options.h"
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace apps {
 
 struct IntroOptions {
   std::string render;           // offline export target: a directory, or a video file for ffmpeg
@@ -19,11 +19,7 @@ struct IntroOptions {
   bool no_audio = false;        // real time with null audio that keeps the timing
   bool end_screen = false;      // print the end screen even when stdout is no terminal
   bool audio_stats = false;     // report the host audio queue at the end of a real-time run
-  CardKind card = CardKind::Stereo;
-  uint16_t card_port = 0x220;
-  uint8_t card_irq = 5;
-  uint8_t card_dma = 1;
-  bool ems = true;
+  platform::MachineConfig machine;  // the card and memory options; the rest is filled in later
 };
 
 const ProgramInfo& intro_program();
@@ -35,10 +31,7 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
 // environment (so that ULTRASND= reaches the program), the current directory, and the data
 // directories where the music module is found when it is not in the current directory: the
 // executable's own directory first, then the installed data directory.
-MachineConfig machine_config(const IntroOptions& options, char** environment,
+platform::MachineConfig machine_config(const IntroOptions& options, char** environment,
                              const std::string& executable_directory);
 
-// True when `render` names a video file (encoded by ffmpeg) rather than a directory.
-bool renders_video(const std::string& render);
-
-}  // namespace platform::host
+}  // namespace apps

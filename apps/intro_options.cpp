@@ -1,0 +1,72 @@
+#include "apps/intro_options.h"
+
+#include "apps/machine_options.h"
+
+namespace apps {
+
+const ProgramInfo& intro_program() {
+  static const ProgramInfo program = [] {
+    ProgramInfo info{
+        "intro",
+        "[options]",
+        "The presentation on its virtual PC: a window with sound, headless, or exported offline.",
+        {
+            {"render", "DIR|FILE.mp4", "export offline: frames, audio.wav, textpage.bin, markers.tsv in DIR, or one video file (ffmpeg)"},
+            {"fps", "N", "pace of the loops not tied to the retrace (default 35)"},
+            {"scale", "N", "window and video size, 320x240 per unit (default 3)"},
+            {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
+            {"headless", "", "real time without a window"},
+            {"no-audio", "", "real time with silent audio that keeps the timing"},
+        }};
+    for (OptionSpec& spec : machine_option_specs()) info.options.push_back(std::move(spec));
+    info.options.push_back({"end-screen", "", "print the end screen to stdout even when it is not a terminal"});
+    info.options.push_back({"audio-stats", "", "report the host audio queue (level, underruns) after a real-time run"});
+    return info;
+  }();
+  return program;
+}
+
+std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::string& error) {
+  IntroOptions o;
+  if (parsed.has("render")) {
+    o.render = parsed.value("render");
+    if (o.render.empty()) {
+      error = "--render needs a directory or a video file name";
+      return std::nullopt;
+    }
+  }
+  if (parsed.has("fps")) {
+    const auto v = decimal_option(parsed, "fps", 1, 1000, error);
+    if (!v) return std::nullopt;
+    o.fps = *v;
+  }
+  if (parsed.has("scale")) {
+    const auto v = decimal_option(parsed, "scale", 1, 16, error);
+    if (!v) return std::nullopt;
+    o.scale = static_cast<int>(*v);
+  }
+  if (!read_machine_options(parsed, o.machine, error)) return std::nullopt;
+  o.fullscreen = parsed.has("fullscreen");
+  o.headless = parsed.has("headless");
+  o.no_audio = parsed.has("no-audio");
+  o.end_screen = parsed.has("end-screen");
+  o.audio_stats = parsed.has("audio-stats");
+  if (!parsed.positional.empty()) {
+    error = "unexpected argument \"" + parsed.positional.front() + "\" (the presentation takes no file)";
+    return std::nullopt;
+  }
+  return o;
+}
+
+platform::MachineConfig machine_config(const IntroOptions& options, char** environment,
+                             const std::string& executable_directory) {
+  platform::MachineConfig config = options.machine;
+  config.pace_fps = options.fps;
+  for (char** e = environment; e && *e; ++e) config.environment.emplace_back(*e);
+  config.current_directory = ".";
+  if (!executable_directory.empty()) config.data_directories.push_back(executable_directory);
+  config.data_directories.emplace_back(KALVOR_DATA_DIR);
+  return config;
+}
+
+}  // namespace apps
