@@ -91,6 +91,22 @@ test('the canvas at a scene marker holds the native frame', async () => {
   }
 });
 
+test('the picture fills the largest 4:3 area of the window, centred', async () => {
+  const cases = [
+    { width: 1200, height: 600, box: [200, 0, 800, 600] },
+    { width: 640, height: 900, box: [0, 210, 640, 480] },
+    { width: 1024, height: 768, box: [0, 0, 1024, 768] },
+  ];
+  const { page } = await runPage('mode=offline&stop=100');
+  for (const c of cases) {
+    await page.setViewport({ width: c.width, height: c.height });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const box = await page.$eval('#frame', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    assert.deepEqual(box, c.box, `${c.width}x${c.height}`);
+  }
+  await page.close();
+});
+
 test('the player page traces a module as player --trace does', async () => {
   const page = await browser.newPage();
   await page.goto(server.url + 'player.html');
