@@ -1,6 +1,7 @@
 // The presentation in real time in headless Chromium (its audio output is a fake device that
 // takes samples on its own clock): nothing moves before the click; then frames at the retrace
-// rate, the music at its speed, and the page's audio queue never empty while the card plays.
+// rate, the picture shown with the sound it goes with, the music at its speed, and the page's
+// audio queue never empty while the card plays.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -47,7 +48,14 @@ test('nothing plays or moves before the click; then 20 s at the retrace rate, th
   assert.equal(await page.$eval('#start', (e) => e.hidden), true);
   await page.waitForFunction(() => kalvor.host.stats().audio?.started === true, { timeout: 10_000 });
   const first = await stats(page);
-  await sleep(WATCH_SECONDS * 1000);
+  // Meanwhile: how far the frame on show is behind the newest, against how far the sound heard
+  // is behind it (the page's queue and the output's latency).
+  const behind = [];
+  for (let i = 0; i < WATCH_SECONDS; i++) {
+    await sleep(1000);
+    const s = await stats(page);
+    behind.push((s.lastFrameNumber - s.shownFrameNumber) / RETRACE_HZ - s.soundDelaySeconds);
+  }
   const last = await stats(page);
   const markers = await page.evaluate(() => kalvor.host.markers);
   await page.close();
@@ -56,6 +64,11 @@ test('nothing plays or moves before the click; then 20 s at the retrace rate, th
   const frameRate = (last.framesReceived - first.framesReceived) / pageSeconds;
   assert.ok(Math.abs(frameRate / RETRACE_HZ - 1) < 0.01, `frames at ${frameRate.toFixed(3)} Hz, retrace ${RETRACE_HZ.toFixed(3)} Hz`);
   assert.ok(last.framesShown - first.framesShown > pageSeconds * 30, 'the canvas was drawn at the page\'s frame rate');
+
+  // The newest frames are a slice ahead of the last drawing, so the picture is that much and no
+  // more behind the sound's delay, on the mean.
+  const meanBehind = behind.reduce((x, y) => x + y, 0) / behind.length;
+  assert.ok(meanBehind > -0.015 && meanBehind < 0.05, `picture held back by the sound's delay (${meanBehind.toFixed(3)} s off)`);
 
   const a = last.audio;
   assert.equal(a.started, true);

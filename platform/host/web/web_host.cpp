@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/host/frame_render.h"
@@ -10,7 +11,7 @@
 extern "C" {
 // The page's clock in milliseconds; the time the tab spent hidden is left out of it.
 double kalvor_host_now_ms();
-// A frame is ready; the page takes its pixels with kalvor_host_rendered_frame() if it wants them.
+// A frame is ready; the page takes pixels with kalvor_host_rendered_frame() when it wants them.
 void kalvor_host_frame(int width, int height, double number, double time_seconds);
 void kalvor_host_audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, int stereo);
 void kalvor_host_marker(double time_seconds, double frame, const char* label, int order, int row);
@@ -99,34 +100,40 @@ void WebHost::video_frame(const VideoFrame& frame) {
   last_frame_time_ = frame.time;
   last_frame_number_ = frame.number;
   if (realtime()) steer_clock();
+  HeldFrame& held = held_[frames_held_++ % HELD_FRAMES];
   const bool graphics = frame.mode == 0x13;
   const size_t bytes = graphics ? GRAPHICS_WIDTH * GRAPHICS_HEIGHT : TEXT_COLUMNS * TEXT_ROWS * 2;
   const uint8_t* picture = graphics ? frame.pixels : frame.text;
-  held_pixels_.assign(picture, picture + bytes);
-  held_dac_.assign(frame.dac, frame.dac + 256 * 3);
-  held_ = frame;
-  held_.pixels = graphics ? held_pixels_.data() : nullptr;
-  held_.text = graphics ? nullptr : held_pixels_.data();
-  held_.dac = held_dac_.data();
-  rendered_ = false;
+  held.picture.assign(picture, picture + bytes);
+  held.dac.assign(frame.dac, frame.dac + 256 * 3);
+  held.frame = frame;
+  held.frame.pixels = graphics ? held.picture.data() : nullptr;
+  held.frame.text = graphics ? nullptr : held.picture.data();
+  held.frame.dac = held.dac.data();
   kalvor_host_frame(frame_width(frame.mode), frame_height(frame.mode), static_cast<double>(frame.number),
                     static_cast<double>(frame.time) / PS_PER_SECOND);
 }
 
-const uint8_t* WebHost::rendered_frame() {
-  if (held_dac_.empty()) return nullptr;
-  if (rendered_) return rgba_.data();
-  render_frame(held_, rgb_);
-  const size_t pixels = static_cast<size_t>(rgb_.width) * static_cast<size_t>(rgb_.height);
-  rgba_.resize(pixels * 4);
-  for (size_t i = 0; i < pixels; ++i) {
-    rgba_[i * 4 + 0] = rgb_.rgb[i * 3 + 0];
-    rgba_[i * 4 + 1] = rgb_.rgb[i * 3 + 1];
-    rgba_[i * 4 + 2] = rgb_.rgb[i * 3 + 2];
-    rgba_[i * 4 + 3] = 0xFF;
+WebHost::Rendered WebHost::rendered_frame(Time delay) {
+  if (frames_held_ == 0) return {};
+  const uint64_t oldest = frames_held_ > HELD_FRAMES ? frames_held_ - HELD_FRAMES : 0;
+  const Time newest_time = held_[(frames_held_ - 1) % HELD_FRAMES].frame.time;
+  uint64_t pick = frames_held_ - 1;
+  while (pick > oldest && newest_time - held_[pick % HELD_FRAMES].frame.time < delay) --pick;
+  const VideoFrame& frame = held_[pick % HELD_FRAMES].frame;
+  if (rendered_number_ != frame.number || rgba_.empty()) {
+    render_frame(frame, rgb_);
+    const size_t pixels = static_cast<size_t>(rgb_.width) * static_cast<size_t>(rgb_.height);
+    rgba_.resize(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+      rgba_[i * 4 + 0] = rgb_.rgb[i * 3 + 0];
+      rgba_[i * 4 + 1] = rgb_.rgb[i * 3 + 1];
+      rgba_[i * 4 + 2] = rgb_.rgb[i * 3 + 2];
+      rgba_[i * 4 + 3] = 0xFF;
+    }
+    rendered_number_ = frame.number;
   }
-  rendered_ = true;
-  return rgba_.data();
+  return {rgba_.data(), rgb_.width, rgb_.height, frame.number};
 }
 
 void WebHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
@@ -184,7 +191,16 @@ bool WebHost::keep_running() {
 
 }  // namespace platform::host::web
 
-// The page asks for the last frame's pixels (width x height x RGBA, as kalvor_host_frame said).
-extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* kalvor_host_rendered_frame() {
-  return platform::host::web::showing ? platform::host::web::showing->rendered_frame() : nullptr;
+// The page asks for a frame's pixels: the newest at least `delay_seconds` older than the newest
+// of all. Gives the RGBA pixels (or null before the first frame) and, in `out`, width, height
+// and the frame's number.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* kalvor_host_rendered_frame(double delay_seconds, int32_t* out) {
+  using platform::host::web::showing;
+  if (!showing) return nullptr;
+  const auto delay = static_cast<platform::Time>(std::max(0.0, delay_seconds) * static_cast<double>(platform::PS_PER_SECOND));
+  const platform::host::web::WebHost::Rendered r = showing->rendered_frame(delay);
+  out[0] = r.width;
+  out[1] = r.height;
+  out[2] = static_cast<int32_t>(r.number);
+  return r.rgba;
 }

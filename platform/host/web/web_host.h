@@ -13,6 +13,7 @@
 // keeps the page's counters; web_host_library.js is the bridge the two halves call through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,9 +65,17 @@ class WebHost : public Host {
   bool music_timed_out() const { return watchdog_.fired(); }
   bool stopped_at_frame() const { return stopped_at_frame_; }
 
-  // The last frame as RGBA, rendered when the page first asks for it: the page shows one frame
-  // per animation frame of the 70 a second the VGA makes, so most are never rendered.
-  const uint8_t* rendered_frame();
+  // A held frame as RGBA, rendered when the page first asks for it (the page shows one frame per
+  // animation frame of the 70 a second the VGA makes, so most are never rendered): the newest
+  // one at least `delay` older than the newest of all, so that the picture shown is the one
+  // that goes with the sound being heard, which the page's audio queue holds back. Nothing
+  // before the first frame.
+  struct Rendered {
+    const uint8_t* rgba = nullptr;
+    int width = 0, height = 0;
+    uint64_t number = 0;
+  };
+  Rendered rendered_frame(Time delay);
 
  private:
   void refresh_clock();
@@ -84,9 +93,15 @@ class WebHost : public Host {
   Time last_frame_time_ = 0;
   uint64_t last_frame_number_ = 0;
   bool pushed_since_frame_ = false;  // the card played since the last retrace: the level counts
-  VideoFrame held_;                 // the last frame, on copies of what it points to
-  std::vector<uint8_t> held_pixels_, held_dac_;
-  bool rendered_ = false;
+  // The last frames, on copies of what they point to: enough for the longest audio delay.
+  struct HeldFrame {
+    VideoFrame frame;
+    std::vector<uint8_t> picture, dac;
+  };
+  static constexpr size_t HELD_FRAMES = 24;
+  std::array<HeldFrame, HELD_FRAMES> held_;
+  uint64_t frames_held_ = 0;  // frames ever held; the newest is at (frames_held_ - 1) % HELD_FRAMES
+  uint64_t rendered_number_ = 0;  // which frame rgba_ holds (0: none)
   RgbImage rgb_;
   std::vector<uint8_t> rgba_;
   std::deque<uint16_t> keys_;

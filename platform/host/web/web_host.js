@@ -192,8 +192,8 @@ class WebHostPage {
     this.sound = options.sound !== false ? new CardAudioOutput(options.workletUrl) : null;
     this.hiddenMs = 0;
     this.hiddenSince = document.hidden ? performance.now() : null;
-    this.latest = null;
     this.dirty = false;
+    this.shownNumber = 0;
     this.framesReceived = 0;
     this.framesShown = 0;
     this.lastFrameNumber = 0;
@@ -231,20 +231,39 @@ class WebHostPage {
     this.framesReceived++;
     this.lastFrameNumber = number;
     this.lastFrameTime = time;
-    this.latest = { width, height };
     this.dirty = true;
     if (this.options.onFrame) this.options.onFrame(() => this.pixels(), width, height, number, time);
   }
 
-  pixels() {
-    const ptr = Module._kalvor_host_rendered_frame();
-    return Module.HEAPU8.subarray(ptr, ptr + this.latest.width * this.latest.height * 4);
+  // The pixels of the frame that goes with the sound heard now (`delaySeconds` behind the
+  // newest), or of the newest: { pixels, width, height, number }.
+  rendered(delaySeconds) {
+    const out = Module._malloc(12);
+    const ptr = Module._kalvor_host_rendered_frame(delaySeconds, out);
+    const [width, height, number] = Module.HEAP32.subarray(out >> 2, (out >> 2) + 3);
+    Module._free(out);
+    return { pixels: Module.HEAPU8.subarray(ptr, ptr + width * height * 4), width, height, number };
+  }
+
+  pixels() { return this.rendered(0).pixels; }
+
+  // What the page's audio queue holds and the output has not yet played: the sound heard now
+  // was made that long before the newest frame.
+  soundDelaySeconds() {
+    const s = this.sound;
+    if (!s || !s.started) return 0;
+    const output = s.context ? (s.context.baseLatency || 0) + (s.context.outputLatency || 0) : 0;
+    return s.levelMs() / 1000 + output;
   }
 
   draw() {
     if (!this.dirty || !this.presenter) return;
-    this.dirty = false;
-    this.presenter.put(this.pixels(), this.latest.width, this.latest.height);
+    const f = this.rendered(this.soundDelaySeconds());
+    // Until the sound catches up with a newer frame, draw again at the next animation frame.
+    this.dirty = f.number !== this.lastFrameNumber;
+    if (f.number === this.shownNumber) return;
+    this.shownNumber = f.number;
+    this.presenter.put(f.pixels, f.width, f.height);
     this.framesShown++;
   }
 
@@ -290,6 +309,8 @@ class WebHostPage {
       framesReceived: this.framesReceived,
       framesShown: this.framesShown,
       lastFrameNumber: this.lastFrameNumber,
+      shownFrameNumber: this.shownNumber,
+      soundDelaySeconds: this.soundDelaySeconds(),
       machineSeconds: this.lastFrameTime,
       pageMs: this.now(),
       audio: s ? {
