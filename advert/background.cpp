@@ -4,6 +4,7 @@
 
 #include "advert/advert_state.h"
 #include "assets/advert.h"
+#include "platform/arith.h"
 
 namespace advert {
 
@@ -37,7 +38,7 @@ int16_t step_of(int16_t table_value, int16_t zoom) {
   return static_cast<int16_t>((int32_t{table_value} * zoom) / 256);
 }
 
-uint16_t wrap16(int32_t v) { return static_cast<uint16_t>(v); }
+using platform::wrap16;
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace apps {
 
 struct IntroOptions {
   std::string render;           // offline export target: a directory, or a video file for ffmpeg
-  unsigned fps = 35;            // pace of the loops not tied to the retrace
+  unsigned fps = 0;             // pace of the loops not tied to the retrace; 0: each loop's own
   int scale = 3;                // window and video size: 320x240 per unit
   bool fullscreen = false;
   bool headless = false;        // real time without a window

@@ -1,29 +1,41 @@
 // The stand-alone module player on the virtual PC.
 //
-//   player FILE.MOD                   the sound system's own player (entry 0), in real time with
-//                                     SDL audio, keys from the terminal
-//   player --render OUT.wav FILE.MOD  offline: what the card plays, as a WAV at the card's rate
-//   player --trace FILE.MOD           the sequencer's state per tick, as TSV
+//   player FILE.MOD ...                the sound system's own player (entry 0), in real time with
+//                                      SDL audio, one run of the program per file, keys from the
+//                                      terminal (or a pipe), a status display under its output
+//   player --render OUT FILE.MOD ...   offline: what the card plays, as a WAV at the card's rate
+//   player --trace FILE.MOD            the sequencer's state per tick, as TSV
 //
 // The module's directory is the DOS current directory (as if the player had been started there
-// with the plain file name); a configuration file SS.CFG is looked for there first, then in the
-// directory the player was started from.
+// with the plain file name). Plain names the program opens that are not there (SS.CFG,
+// SAMPLE1.SAM) are looked for in the directory the player was started from, the player's own
+// directory and the installed data directory.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "apps/data_directories.h"
 #include "apps/machine_options.h"
+#include "apps/music_report.h"
 #include "apps/options.h"
+#include "apps/player_render.h"
+#include "apps/song_length.h"
+#include "apps/terminal_player.h"
+#include "platform/host/music_watchdog.h"
 #include "platform/host/program_name.h"
-#include "platform/host/progress.h"
-#include "platform/host/realtime_host.h"
+#include "platform/host/status_block.h"
 #include "platform/host/terminal.h"
-#include "platform/host/wav_writer.h"
 #include "platform/machine.h"
-#include "platform/sound_card.h"
 #include "sound/entries.h"
 #include "sound/program.h"
+#include "sound/standalone.h"
 #include "sound/state.h"
 #include "sound/trace.h"
 
@@ -31,19 +43,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double DEFAULT_RENDER_LIMIT_SECONDS = 600;
-
 const apps::ProgramInfo& player_program() {
   static const apps::ProgramInfo program = [] {
     apps::ProgramInfo info{
         "player",
-        "[options] FILE.MOD",
-        "Plays a 4- or 8-channel module through the virtual PC's sound card.",
+        "[options] FILE.MOD [FILE.MOD ...]",
+        "Plays 4- or 8-channel modules through the virtual PC's sound card, one after the other.",
         {
-            {"render", "OUT.wav", "render offline to a WAV file (the card's bytes at its rate)"},
+            {"render", "OUT", "render offline to a WAV file; with several files OUT is a directory "
+                              "or a name with {} for each file's name"},
             {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
-            {"trace", "", "print the sequencer's state per tick as TSV"},
+            {"loops", "N", "with --render: a song that loops plays N times (default 1)"},
+            {"trace", "", "print the sequencer's state per tick as TSV (one file)"},
             {"ticks", "N", "with --trace: stop after N ticks"},
+            {"stay", "", "after a song's end, wait for keys as the program alone does"},
         }};
     for (apps::OptionSpec& spec : apps::machine_option_specs()) info.options.push_back(std::move(spec));
     return info;
@@ -52,26 +65,37 @@ const apps::ProgramInfo& player_program() {
 }
 
 struct PlayerOptions {
-  std::string module;
-  std::string render;
+  std::vector<std::string> modules;
+  std::optional<std::string> render;
   std::optional<double> seconds;
+  int loops = 1;
   bool trace = false;
   std::optional<uint32_t> ticks;
-  platform::MachineConfig machine;
+  bool stay = false;
+  platform::MachineConfig machine;  // the machine every file runs on
 };
 
 std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
   PlayerOptions o;
-  if (parsed.positional.size() != 1) {
-    error = parsed.positional.empty() ? "no module file named" : "more than one module file named";
+  auto fail = [&](const std::string& message) {
+    error = message;
     return std::nullopt;
+  };
+  if (parsed.positional.empty()) return fail("no module file named");
+  o.modules = parsed.positional;
+  if (parsed.has("render")) {
+    if (parsed.value("render").empty()) return fail("--render needs a file or directory name");
+    o.render = parsed.value("render");
   }
-  o.module = parsed.positional.front();
-  if (parsed.has("render")) o.render = parsed.value("render");
   if (parsed.has("seconds")) {
     const auto v = apps::decimal_option(parsed, "seconds", 1, 24 * 3600, error);
     if (!v) return std::nullopt;
     o.seconds = *v;
+  }
+  if (parsed.has("loops")) {
+    const auto v = apps::decimal_option(parsed, "loops", 1, 100, error);
+    if (!v) return std::nullopt;
+    o.loops = static_cast<int>(*v);
   }
   o.trace = parsed.has("trace");
   if (parsed.has("ticks")) {
@@ -79,151 +103,224 @@ std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std
     if (!v) return std::nullopt;
     o.ticks = *v;
   }
-  if (o.trace && !o.render.empty()) {
-    error = "--render and --trace exclude each other";
-    return std::nullopt;
-  }
+  o.stay = parsed.has("stay");
+  if (o.trace && o.render) return fail("--render and --trace exclude each other");
+  if (o.trace && o.modules.size() > 1) return fail("--trace traces one file");
   if (!apps::read_machine_options(parsed, o.machine, error)) return std::nullopt;
-  const fs::path module(o.module);
-  o.machine.current_directory = module.has_parent_path() ? module.parent_path().string() : ".";
-  o.machine.data_directories = {fs::current_path().string()};
+  o.machine.data_directories = apps::player_data_directories();
   o.machine.program_name = "PLAYER.EXE";
-  o.machine.command_tail = module.filename().string();
   return o;
 }
 
-// Why the module did not play, in the same words for --render, --trace and interactive play.
-int report_failure(const PlayerOptions& o, sound::PlayResult result) {
-  std::error_code error;
-  std::string reason(sound::play_failure_text(result));
-  if (result == sound::PlayResult::NotAModule && !fs::is_regular_file(o.module, error)) reason = "no such file";
-  if (result == sound::PlayResult::NoCard) {
-    reason += o.machine.card == platform::CardKind::None ? " (--card none)" : " (is the card where the sound system looks for it?)";
+// The machine for one file: the module's directory is the DOS current directory.
+platform::MachineConfig machine_for(const PlayerOptions& o, const std::string& module) {
+  platform::MachineConfig config = o.machine;
+  const fs::path path(module);
+  config.current_directory = path.has_parent_path() ? path.parent_path().string() : ".";
+  config.command_tail = path.filename().string();
+  return config;
+}
+
+// Why a module did not play, in the same words for --render, --trace and interactive play, told
+// from what the machine saw: what DOS did with the file, the card against the settings.
+std::string play_failure(platform::Machine& machine, const std::string& module, sound::PlayResult result) {
+  switch (result) {
+    case sound::PlayResult::NotAModule: return apps::module_load_failure(machine, machine.config().command_tail);
+    case sound::PlayResult::NoCard: return apps::card_absent_reason(machine, sound::state());
+    default: return module + ": " + std::string(sound::play_failure_text(result));
   }
-  std::fprintf(stderr, "player: %s: %s\n", o.module.c_str(), reason.c_str());
-  return 1;
+}
+
+void report(const std::string& failure) { std::fprintf(stderr, "player: %s\n", failure.c_str()); }
+
+// A failure found by a run on a machine that is gone (the scan, the render): the same start on a
+// machine of the same make, ended at once, shows what DOS saw.
+void report_failure(const std::string& module, const platform::MachineConfig& config, sound::PlayResult result) {
+  platform::Machine machine(config);
+  sound::PlayHooks hooks;
+  hooks.step = [] { return false; };
+  const sound::PlayResult again = sound::play_module(machine, config.command_tail, hooks);
+  report(play_failure(machine, module, again == sound::PlayResult::Played ? result : again));
+}
+
+bool names_wav(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return name.size() > 4 && ext.size() == 4 && std::equal(ext.begin(), ext.end(), ".wav", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
 }
 
 // --- offline render ------------------------------------------------------------------------
 
-class RenderHost : public platform::Host {
- public:
-  explicit RenderHost(std::string path) : path_(std::move(path)) {}
-  void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override {
-    if (failed_) return;
-    if (!wav_.is_open()) {
-      const uint16_t channels = stereo ? 2 : 1;
-      if (!wav_.open(path_, byte_rate / channels, channels)) {
-        failed_ = true;
-        return;
-      }
-      byte_limit_ = limit_seconds_ * byte_rate;
-      byte_rate_ = byte_rate;
+// Where each file's WAV goes: OUT itself for one file (unless it is a directory), OUT/NAME.wav in
+// a directory, or OUT with {} replaced by the file's name without its extension.
+std::optional<std::vector<std::string>> render_targets(const PlayerOptions& o, std::string& error) {
+  const std::string& out = *o.render;
+  std::error_code ec;
+  const bool directory = fs::is_directory(out, ec) || out.back() == '/';
+  const size_t hole = out.find("{}");
+  if (o.modules.size() > 1 && !directory && hole == std::string::npos) {
+    error = "with several files, --render names a directory or a name with {} for each file's name";
+    return std::nullopt;
+  }
+  std::vector<std::string> targets;
+  std::set<std::string> seen;
+  for (const std::string& module : o.modules) {
+    const std::string stem = fs::path(module).stem().string();
+    std::string target = out;
+    if (hole != std::string::npos) target.replace(hole, 2, stem);
+    else if (directory) target = (fs::path(out) / (stem + ".wav")).string();
+    if (!names_wav(target)) {
+      error = "--render \"" + target + "\": the player writes a WAV file, so the name must end in .wav";
+      return std::nullopt;
     }
-    const double room = byte_limit_ - static_cast<double>(wav_.data_bytes());
-    const size_t take = room <= 0 ? 0 : std::min(count, static_cast<size_t>(room));
-    if (take != 0 && !wav_.write(bytes, take)) failed_ = true;
+    if (!seen.insert(target).second) {
+      error = "two files would render to " + target;
+      return std::nullopt;
+    }
+    targets.push_back(target);
   }
-  void set_limit(double seconds) { limit_seconds_ = seconds; }
-  bool full() const { return byte_rate_ != 0 && static_cast<double>(wav_.data_bytes()) >= byte_limit_; }
-  double seconds_written() const {
-    return byte_rate_ == 0 ? 0.0 : static_cast<double>(wav_.data_bytes()) / byte_rate_;
+  return targets;
+}
+
+bool render_one(const PlayerOptions& o, const std::string& module, const std::string& target) {
+  apps::RenderJob job;
+  job.machine = machine_for(o, module);
+  job.out = target;
+  job.seconds = o.seconds;
+  job.loops = o.loops;
+  apps::SongLength length;
+  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
+    job.expected_seconds = length.seconds;
   }
-  bool finish() { return !failed_ && (!wav_.is_open() || wav_.close()); }
-  bool failed() const { return failed_; }
-
- private:
-  std::string path_;
-  platform::host::WavWriter wav_;
-  double limit_seconds_ = DEFAULT_RENDER_LIMIT_SECONDS;
-  double byte_limit_ = 0;
-  uint32_t byte_rate_ = 0;
-  bool failed_ = false;
-};
-
-std::string format_seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s of audio", seconds);
-  return text;
+  const apps::RenderOutcome outcome = apps::render_module(job);
+  if (outcome.played != sound::PlayResult::Played) {
+    report_failure(module, job.machine, outcome.played);
+    return false;
+  }
+  if (!outcome.stalled.empty()) {
+    report(outcome.stalled);
+    return false;
+  }
+  if (!outcome.written) {
+    report("cannot write " + target + ": " + outcome.write_error);
+    return false;
+  }
+  if (outcome.hit_limit) {
+    std::fprintf(stderr, "player: %s: stopped at the %.0f s limit: the song neither ends nor comes back to a row "
+                 "it has played (--seconds N renders longer)\n", module.c_str(), apps::DEFAULT_RENDER_LIMIT_SECONDS);
+  }
+  return true;
 }
 
 int render(const PlayerOptions& o) {
-  RenderHost host(o.render);
-  const double limit = o.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS);
-  host.set_limit(limit);
-  platform::Machine machine(o.machine, &host);
-  // The song's length is known only at its end: without --seconds the line shows the time so far.
-  platform::host::Progress progress("render", o.seconds.value_or(0));
-  // After the song's end the ring still holds the last lead of music: let the card play it.
-  std::optional<platform::Time> tail_end;
-  double shown = 0;
-  sound::PlayHooks hooks;
-  hooks.step = [&] {
-    if (host.full() || host.failed()) return false;
-    platform::idle();
-    if (host.seconds_written() >= shown + 1) {  // the line moves a second of audio at a time
-      shown = host.seconds_written();
-      progress.update(shown, format_seconds(shown));
-    }
-    const platform::Time now = platform::machine().now();
-    if (!tail_end && sound::state().play_state == sound::SONG_ENDED) {
-      const sound::SoundState& s = sound::state();
-      tail_end = now + platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
-    }
-    return !(tail_end && now >= *tail_end);
-  };
-  const sound::PlayResult result = sound::play_module(machine, o.machine.command_tail, hooks);
-  progress.finish();
-  if (result != sound::PlayResult::Played) return report_failure(o, result);
-  if (!host.finish()) {
-    std::fprintf(stderr, "player: cannot write %s\n", o.render.c_str());
-    return 1;
-  }
-  return 0;
+  std::string error;
+  const auto targets = render_targets(o, error);
+  if (!targets) return apps::usage_error(player_program(), error);
+  bool all = true;
+  for (size_t i = 0; i < o.modules.size(); ++i) all = render_one(o, o.modules[i], (*targets)[i]) && all;
+  return all ? 0 : 1;
 }
 
 // --- trace ---------------------------------------------------------------------------------
 
 int trace(const PlayerOptions& o) {
-  const sound::PlayResult result = sound::run_trace(o.machine, o.machine.command_tail, o.ticks, stdout);
-  return result == sound::PlayResult::Played ? 0 : report_failure(o, result);
+  const std::string& module = o.modules.front();
+  const platform::MachineConfig config = machine_for(o, module);
+  bool cut = false;
+  platform::Machine machine(config);
+  const sound::PlayResult result = sound::run_trace(machine, config.command_tail, o.ticks, stdout, &cut);
+  if (result != sound::PlayResult::Played) {
+    report(play_failure(machine, module, result));
+    return 1;
+  }
+  if (cut) {
+    std::fprintf(stderr, "player: %s: the trace stopped at its limit of %u ticks (ten minutes at the starting "
+                 "tempo) before the song ended; --ticks N traces more\n", module.c_str(), sound::TRACE_DEFAULT_TICKS);
+  }
+  return 0;
 }
 
 // --- interactive ---------------------------------------------------------------------------
 
-// Real time with SDL audio and no window; the keys come from the terminal.
-class TerminalPlayerHost : public platform::host::RealtimeHost {
- public:
-  TerminalPlayerHost() : RealtimeHost(platform::host::RealtimeSettings{.window = false}) {}
-  bool poll_key(uint16_t& key) override { return terminal_.read_key(key); }
-
- private:
-  platform::host::RawTerminal terminal_;
+struct FileRun {
+  bool played = false;
+  apps::AfterRun after = apps::AfterRun::Next;
 };
 
-// The sound system's own player answers a module it cannot play only with a line of its own and
-// DOS exit code 0. The same start on a machine of the same make, ended at once, tells first.
-sound::PlayResult check_playable(const PlayerOptions& o) {
-  platform::Machine machine(o.machine);
-  sound::PlayHooks hooks;
-  hooks.step = [] { return false; };
-  return sound::play_module(machine, o.machine.command_tail, hooks);
-}
+FileRun play_one(const PlayerOptions& o, size_t index, platform::host::KeyInput& keys,
+                 platform::host::StatusBlock* block) {
+  const std::string& module = o.modules[index];
+  const platform::MachineConfig config = machine_for(o, module);
+  apps::PlaySettings settings;
+  settings.file = module;
+  settings.file_number = static_cast<int>(index + 1);
+  settings.file_count = static_cast<int>(o.modules.size());
+  settings.stay = o.stay;
+  // The scan is the same start on a machine of the same make: a module that cannot play is told
+  // here, as the program itself would only say MOD ERROR or SB ERROR and end with code 0.
+  apps::SongLength length;
+  const sound::PlayResult playable = apps::scan_song_length(config, config.command_tail, length);
+  if (playable != sound::PlayResult::Played) {
+    report_failure(module, config, playable);
+    return {false, apps::AfterRun::Next};
+  }
+  settings.length = length;
 
-int interactive(const PlayerOptions& o) {
-  const sound::PlayResult playable = check_playable(o);
-  if (playable != sound::PlayResult::Played) return report_failure(o, playable);
-  TerminalPlayerHost host;
+  apps::TerminalPlayerHost host(settings, keys, block);
   std::string reason;
   if (!host.open(reason)) {
     std::fprintf(stderr, "player: %s\n", reason.c_str());
-    return 1;
+    return {false, apps::AfterRun::Quit};
   }
-  platform::Machine machine(o.machine, &host);
-  return machine.exec(sound::program_image(), [&](platform::Regs& regs) {
-    sound::start_program(regs);
-    sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
-  });
+  // Only the card is watched: the user may pause the music (the 0 key), which holds its position.
+  host.set_position_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; }, false);
+  std::string stalled;
+  {
+    platform::Machine machine(config, &host);
+    machine.exec(sound::program_image(), [&](platform::Regs& regs) {
+      sound::reset_state();
+      sound::start_program(regs);
+      sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
+    });
+    // The card stopped taking bytes (its interrupt or DMA elsewhere): the host ended the play.
+    if (host.music_timed_out()) {
+      const platform::host::MusicWatchdog& w = host.watchdog();
+      stalled = apps::music_stall_message(machine, sound::state(), w.stall(), w.last_position(), config.command_tail);
+    }
+  }
+  if (block) block->finish();
+  if (!stalled.empty()) {
+    report(stalled);
+    return {false, apps::AfterRun::Next};
+  }
+  if (!host.reached_key_loop()) {  // it said MOD ERROR or SB ERROR where the scan did not
+    std::fprintf(stderr, "player: %s: the sound system's own player could not start it (it takes %u characters "
+                 "of a file name; this one has %zu)\n", module.c_str(), sound::FILE_NAME_MAX, config.command_tail.size());
+    return {false, apps::AfterRun::Next};
+  }
+  if (!block) std::printf("%s\n", apps::plain_status(host.view()).c_str());
+  std::fflush(stdout);
+  return {true, host.after()};
+}
+
+int interactive(const PlayerOptions& o) {
+  platform::host::KeyInput keys;
+  std::optional<platform::host::StatusBlock> block;
+  if (isatty(STDOUT_FILENO)) block.emplace(STDOUT_FILENO);
+  bool all = true;
+  size_t index = 0;
+  while (index < o.modules.size()) {
+    const FileRun run = play_one(o, index, keys, block ? &*block : nullptr);
+    all = all && run.played;
+    if (run.after == apps::AfterRun::Quit || run.after == apps::AfterRun::InputEnded) {
+      // Files not reached count as not played only when the user did not ask to stop.
+      break;
+    }
+    if (run.after == apps::AfterRun::Previous) index = index == 0 ? 0 : index - 1;
+    else ++index;
+  }
+  return all ? 0 : 1;
 }
 
 }  // namespace
@@ -236,7 +333,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = read_options(*parsed, error);
   if (!options) return apps::usage_error(player_program(), error);
-  if (!options->render.empty()) return render(*options);
+  if (options->render) return render(*options);
   if (options->trace) return trace(*options);
   return interactive(*options);
 }

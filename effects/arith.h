@@ -4,15 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/arith.h"
+
 namespace effects {
 
-// Keep the low 16 bits as a signed word (what a 16-bit register holds after the operation).
-constexpr int16_t wrap16(int32_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
-}
+using platform::signed16;
 
 // Arithmetic (flooring) shift of a signed 32-bit product, low 16 bits kept.
-constexpr int16_t sar16(int32_t value, int bits) { return wrap16(value >> bits); }
+constexpr int16_t sar16(int32_t value, int bits) { return signed16(value >> bits); }
 
 // Signed 16 x 16 -> 32-bit product, shifted arithmetically, low 16 bits kept.
 constexpr int16_t mul_sar(int16_t a, int16_t b, int bits) {

@@ -230,7 +230,7 @@ void draw_object() {
   for (int f = 0; f < count; ++f) {
     uint16_t* face = faces + f * FACE_WORDS;
     face[DEPTH_WORD] = static_cast<uint16_t>(
-        wrap16(s.work_z[face[0]] + s.work_z[face[1]] + s.work_z[face[2]]));
+        signed16(s.work_z[face[0]] + s.work_z[face[1]] + s.work_z[face[2]]));
   }
   sort_faces(faces, count, s.sort_work);
 

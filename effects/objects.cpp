@@ -32,8 +32,8 @@ void turn(int16_t* p_values, int16_t* q_values, int16_t angle) {
   for (int i = 0; i < n; ++i) {
     const int16_t p = p_values[i];
     const int16_t q = q_values[i];
-    q_values[i] = wrap16(mul_sar(p, c, 15) + mul_sar(q, s, 15));
-    p_values[i] = wrap16(mul_sar(q, c, 15) - mul_sar(p, s, 15));
+    q_values[i] = signed16(mul_sar(p, c, 15) + mul_sar(q, s, 15));
+    p_values[i] = signed16(mul_sar(q, c, 15) - mul_sar(p, s, 15));
   }
 }
 
@@ -78,7 +78,7 @@ void project_vertices() {
   State& s = state();
   const ObjectParams& o = s.object;
   for (int i = 0; i < o.vertex_count; ++i) {
-    const int16_t d = wrap16(s.work_z[i] + o.distance);
+    const int16_t d = signed16(s.work_z[i] + o.distance);
     Point& point = s.projected[i];
     if (d <= 0) {
       point = {UNPROJECTABLE, UNPROJECTABLE};
@@ -90,8 +90,8 @@ void project_vertices() {
       point = {UNPROJECTABLE, UNPROJECTABLE};
       continue;
     }
-    point.y = wrap16(qy + o.centre_y);
-    point.x = wrap16(qx + o.centre_x);
+    point.y = signed16(qy + o.centre_y);
+    point.x = signed16(qx + o.centre_x);
   }
 }
 

@@ -31,8 +31,8 @@ void set_up(int16_t kx, int16_t ky) {
   r.dv_dx = mul_sar(a.s, r.zoom, 8);
   r.du_dy = mul_sar(a.ns12, r.zoom, 8);
   r.dv_dy = mul_sar(a.c12, r.zoom, 8);
-  r.u_row = wrap16(r.centre - wrap16(kx * r.du_dx) - wrap16(ky * r.du_dy));
-  r.v_row = wrap16(r.centre - wrap16(kx * r.dv_dx) - wrap16(ky * r.dv_dy));
+  r.u_row = signed16(r.centre - signed16(kx * r.du_dx) - signed16(ky * r.du_dy));
+  r.v_row = signed16(r.centre - signed16(kx * r.dv_dx) - signed16(ky * r.dv_dy));
 }
 
 // u and v advance before each texel is read; the texel index is v's high byte then u's. The

@@ -1,4 +1,5 @@
-// The process entry of the presentation: start-up, the two stages, shutdown.
+// The presentation as a DOS program: the entry the loader starts it at, start-up, the two
+// stages, shutdown.
 #pragma once
 
 #include <cstdint>

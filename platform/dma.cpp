@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/arith.h"
 #include "platform/sound_card.h"
 
 namespace platform {
@@ -15,9 +16,6 @@ constexpr uint16_t FLIP_FLOP_PORT = 0x0C;
 constexpr uint16_t MASTER_CLEAR_PORT = 0x0D;
 constexpr uint16_t CLEAR_MASKS_PORT = 0x0E;
 constexpr uint16_t ALL_MASKS_PORT = 0x0F;
-
-uint8_t low_byte(uint16_t v) { return static_cast<uint8_t>(v); }
-uint8_t high_byte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 }  // namespace
 
 Dma::Dma(Machine& machine) : machine_(machine) {

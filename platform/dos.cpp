@@ -91,6 +91,8 @@ int Dos::exec(const ProgramImage& image, const std::function<void(Regs&)>& entry
 
   current_psp_ = psp;
   last_host_stopped_ = false;
+  opens_.clear();
+  refused_.reset();
   Regs regs;
   regs.ds = regs.es = psp;
   int code = 0;

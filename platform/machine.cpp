@@ -136,7 +136,7 @@ struct Machine::Impl {
   uint8_t last_in_value = 0;
 
   uint64_t interrupts_taken = 0;
-  Time last_pace_point = 0;
+  uint64_t last_paced_retrace = 0;  // the retrace count at which pace_frame last returned
 
   std::unique_ptr<Bios> bios;
   std::unique_ptr<Pic> pic;
@@ -462,22 +462,33 @@ void Machine::idle() {
   advance(due > now_ ? due - now_ : 0);
 }
 
-void Machine::pace_frame() {
+unsigned pace_retraces_for_fps(unsigned fps) {
+  constexpr uint64_t DOTS_PER_FRAME = VGA_DOTS_PER_LINE * VGA_LINES_PER_FRAME;
+  const uint64_t per_frame = DOTS_PER_FRAME * std::max(1u, fps);
+  const uint64_t nearest = (2 * VGA_DOT_CLOCK_HZ + per_frame) / (2 * per_frame);
+  return static_cast<unsigned>(std::max<uint64_t>(1, nearest));
+}
+
+// Frames are counted in retrace starts, when the display takes the picture. A frame drawn in
+// time is shown from the retrace after the previous paced frame for exactly `retraces`
+// refreshes; a frame that comes late (or the first of a loop) waits for the next retrace only,
+// so that it is shown at least once and the next one starts on a retrace again. Pacing against
+// the display rather than a clock of its own holds every frame for the same whole number of
+// refreshes: a 1/35 s clock against the 70.09 Hz display held one frame in 405 for three.
+void Machine::pace_frame(unsigned retraces) {
   Impl& s = *impl_;
   ++s.call_sequence;
-  const Time period = PS_PER_SECOND / std::max(1u, config_.pace_fps);
-  const Time target = s.last_pace_point + period;
-  if (now_ >= target) {
-    s.last_pace_point = now_;  // late: start afresh from now rather than catching up
-    window();
-    return;
-  }
+  if (config_.pace_fps != 0) retraces = pace_retraces_for_fps(config_.pace_fps);
+  const uint64_t shown = frame_number();
+  uint64_t until = s.last_paced_retrace + std::max(1u, retraces);
+  if (until <= shown) until = shown + 1;
+  const Time target = retrace_start_time(until - 1);
   while (now_ < target) {
     const Time step_end = std::min(next_event_time(), target);
     if (realtime_) host_->sleep_until(step_end);
     advance(step_end > now_ ? step_end - now_ : 0);
   }
-  s.last_pace_point = target;
+  s.last_paced_retrace = until;
 }
 
 void Machine::mark(std::string_view label) {

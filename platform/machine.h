@@ -1,12 +1,15 @@
 // The virtual PC: one address space, one port bus, one clock.
 //
-// The program (intro/, effects/, advert/, sound/) talks to the machine only through the free
-// functions at the bottom of this file: ports, software interrupts, the interrupt flag, memory,
-// idling and pacing. Each of those calls made with the interrupt flag set is an *interrupt
-// window*: the machine brings its devices up to the current machine time and runs every
-// interrupt that is due, nested on the caller's stack, as a CPU takes an interrupt between two
-// instructions. Nothing here knows about host threads; the host side (platform/host/) plugs in
-// through the Host interface.
+// The program (intro/, effects/, advert/, sound/) reaches the devices only through the free
+// functions at the bottom of this file: ports, software interrupts, the interrupt flag, far
+// calls, idling and pacing. Memory it reads and writes directly: mem() and platform::machine()'s
+// memory accessors (bytes and words, the vector table, placing its routines, the interrupt
+// flag's state), which cost no machine time and are no interrupt windows. Each of the free calls made
+// with the interrupt flag set is an *interrupt window*: the machine brings its devices up to the
+// current machine time and runs every interrupt that is due, nested on the caller's stack, as a
+// CPU takes an interrupt between two instructions. Nothing here knows about host threads or the
+// program; the host side (platform/host/) plugs in through the Host interface, and the binaries
+// (apps/) put a program and a host on one machine.
 #pragma once
 
 #include <array>
@@ -198,6 +201,10 @@ enum class CardKind { None, Mono, Stereo };
 constexpr uint16_t CARD_PORT_MIN = 0x100;
 constexpr uint16_t CARD_PORT_MAX = 0x3B0;
 
+// A pace given as frames a second, as a whole number of retraces a frame: the one nearest to
+// 70.09 / fps, at least 1 (so 35 gives 2, 70 and above give 1, 9 gives 8, 8 gives 9).
+unsigned pace_retraces_for_fps(unsigned fps);
+
 struct MachineConfig {
   CardKind card = CardKind::Stereo;
   uint16_t card_port = 0x220;
@@ -212,7 +219,9 @@ struct MachineConfig {
   // Read-only fallback directories for opens of plain file names (no path) that are not found in
   // the current directory: where an installed copy keeps its data files.
   std::vector<std::string> data_directories;
-  unsigned pace_fps = 35;                   // rate of pace_frame()
+  // 0: every paced loop keeps the pace it asks pace_frame() for. Otherwise every loop is paced
+  // at pace_retraces_for_fps(pace_fps) retraces a frame, whatever it asks.
+  unsigned pace_fps = 0;
 };
 
 // The program's load image: how many paragraphs it occupies after its PSP, and how to fill
@@ -281,7 +290,9 @@ class Machine {
   void sti();
   bool interrupts_enabled() const { return interrupt_flag_; }
   void idle();          // HLT: wait until an interrupt has been taken (or a device event fired)
-  void pace_frame();    // end of a frame of a loop not tied to retrace: wait for the next 1/fps
+  // End of a frame of a loop not tied to the retrace: hold the frame for `retraces` display
+  // refreshes, returning at the start of a retrace.
+  void pace_frame(unsigned retraces);
   void mark(std::string_view label);
   Time now() const { return now_; }
   void advance(Time cost);  // move the clock by a cost, then open an interrupt window if IF is set
@@ -370,7 +381,7 @@ inline void int86(uint8_t vector, Regs& regs) { machine().int86(vector, regs); }
 inline void cli() { machine().cli(); }
 inline void sti() { machine().sti(); }
 inline void idle() { machine().idle(); }
-inline void pace_frame() { machine().pace_frame(); }
+inline void pace_frame(unsigned retraces) { machine().pace_frame(retraces); }
 inline void mark(std::string_view label) { machine().mark(label); }
 inline uint8_t* mem(uint16_t segment, uint16_t offset) { return machine().at(segment, offset); }
 inline uint8_t* mem(FarPtr p) { return machine().at(linear(p)); }

@@ -1,5 +1,6 @@
 #include "sound/card_driver.h"
 
+#include "platform/arith.h"
 #include "sound/dos_memory.h"
 #include "sound/state.h"
 
@@ -28,8 +29,8 @@ constexpr uint8_t MIXER_VOLUME_02 = 0x02;
 constexpr uint8_t MIXER_OUTPUT = 0x0E;
 constexpr uint8_t MIXER_STEREO = 0x02;
 
-constexpr uint8_t low_byte(uint32_t v) { return static_cast<uint8_t>(v); }
-constexpr uint8_t high_byte(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
+using platform::high_byte;
+using platform::low_byte;
 
 void mixer_write(uint8_t index, uint8_t value) {
   const SoundSettings& settings = state().settings;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/arith.h"
 #include "sound/loader.h"
 #include "sound/period_table.h"
 #include "sound/sequencer.h"
@@ -26,10 +27,9 @@ constexpr uint8_t SQUARE_AMPLITUDE = 255;
 
 constexpr uint8_t x_of(uint8_t parameter) { return parameter >> 4; }
 constexpr uint8_t y_of(uint8_t parameter) { return parameter & 0x0F; }
-constexpr int16_t as_signed(uint16_t value) { return static_cast<int16_t>(value); }
-constexpr int8_t as_signed(uint8_t value) { return static_cast<int8_t>(value); }
-constexpr uint16_t wrap16(int value) { return static_cast<uint16_t>(value); }
-constexpr uint8_t wrap8(int value) { return static_cast<uint8_t>(value); }
+using platform::as_signed;
+using platform::wrap16;
+using platform::wrap8;
 
 SoundState& song() { return state(); }
 

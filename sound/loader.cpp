@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/arith.h"
 #include "sound/card_driver.h"
 #include "sound/dos_memory.h"
 #include "sound/file_reader.h"
@@ -28,8 +29,8 @@ constexpr uint8_t TONE_PORTAMENTO_VOLUME_SLIDE = 5;
 
 // The headers store their numbers big-endian; read_word hands out little-endian words.
 constexpr uint16_t swap_bytes(uint16_t word) { return static_cast<uint16_t>((word >> 8) | (word << 8)); }
-constexpr uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word); }
-constexpr uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+using platform::high_byte;
+using platform::low_byte;
 
 bool skip_words(int count) {
   uint16_t word = 0;

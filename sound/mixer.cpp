@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/arith.h"
 #include "sound/card_driver.h"
 #include "sound/effects.h"
 #include "sound/state.h"
@@ -12,7 +13,7 @@ namespace sound {
 namespace {
 
 // Signed byte arithmetic as the 8086 does it.
-constexpr int8_t as_signed(uint8_t b) { return static_cast<int8_t>(b); }
+using platform::as_signed;
 constexpr uint8_t as_byte(int v) { return static_cast<uint8_t>(v); }
 constexpr int8_t arithmetic_half(int8_t v) { return static_cast<int8_t>(v >> 1); }  // floors
 constexpr uint16_t pair_word(uint8_t first, uint8_t second) {

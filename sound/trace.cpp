@@ -14,8 +14,13 @@ int traced_channels(const SoundState& s) { return std::min<int>(s.channel_count,
 
 PlayResult trace_module(const platform::MachineConfig& config, const std::string& dos_name,
                         std::optional<uint32_t> ticks, const TickVisitor& visit) {
-  const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
   platform::Machine machine(config);
+  return trace_module(machine, dos_name, ticks, visit);
+}
+
+PlayResult trace_module(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                        const TickVisitor& visit) {
+  const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
   uint32_t count = 0;
   PlayHooks hooks;
   hooks.loaded = [&] {
@@ -37,16 +42,27 @@ PlayResult trace_module(const platform::MachineConfig& config, const std::string
 }
 
 PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
-                     std::optional<uint32_t> ticks, std::FILE* out) {
+                     std::optional<uint32_t> ticks, std::FILE* out, bool* cut) {
+  platform::Machine machine(config);
+  return run_trace(machine, dos_name, ticks, out, cut);
+}
+
+PlayResult run_trace(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                     std::FILE* out, bool* cut) {
   bool header_written = false;
-  const PlayResult result = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
+  uint32_t last_tick = 0;
+  bool ended = false;
+  const PlayResult result = trace_module(machine, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
       header_written = true;
     }
     write_trace_line(out, tick, s);
+    last_tick = tick;
+    ended = s.play_state == SONG_ENDED;
   });
   std::fflush(out);
+  if (cut) *cut = !ticks && !ended && last_tick == TRACE_DEFAULT_TICKS;
   return result;
 }
 

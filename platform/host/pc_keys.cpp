@@ -29,3 +29,36 @@ uint8_t scan_code_for(uint8_t ascii) {
 }
 
 }  // namespace platform::host
+
+namespace platform::host {
+
+namespace {
+uint16_t extended(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
+}  // namespace
+
+uint16_t pc_key(const TerminalKey& key) {
+  switch (key.name) {
+    case KeyName::Char:
+      if (key.code == 0x0A) return pc_key(uint8_t{0x0D});
+      if (key.code == 0x7F) return pc_key(uint8_t{0x08});
+      return pc_key(key.code);
+    case KeyName::Up: return extended(0x48);
+    case KeyName::Down: return extended(0x50);
+    case KeyName::Left: return extended(0x4B);
+    case KeyName::Right: return extended(0x4D);
+    case KeyName::Home: return extended(0x47);
+    case KeyName::End: return extended(0x4F);
+    case KeyName::PageUp: return extended(0x49);
+    case KeyName::PageDown: return extended(0x51);
+    case KeyName::Insert: return extended(0x52);
+    case KeyName::Delete: return extended(0x53);
+    case KeyName::Function:
+      if (key.code >= 1 && key.code <= 10) return extended(static_cast<uint8_t>(0x3B + key.code - 1));
+      if (key.code == 11 || key.code == 12) return extended(static_cast<uint8_t>(0x85 + key.code - 11));
+      return 0;
+    case KeyName::Unknown: return 0;
+  }
+  return 0;
+}
+
+}  // namespace platform::host

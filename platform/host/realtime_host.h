@@ -5,7 +5,9 @@
 //
 // Only the host side has threads: the machine and everything the program does stay on one.
 // Window keys belong to the host: Alt+Enter toggles fullscreen, Ctrl+F5 saves a 4:3 PNG
-// screenshot in the current directory. Closing the window ends the run.
+// screenshot in the current directory. Closing the window ends the run. The mouse pointer hides
+// over the window once it has rested a moment, and a window too large for the desktop is made
+// the largest whole scale that fits (said once on stderr).
 #pragma once
 
 #include <functional>
@@ -36,6 +38,10 @@ struct AudioStats {
   double lowest_rate = 1, highest_rate = 1;
 };
 
+// The largest scale up to `asked` whose window fits a desktop area of usable_width x
+// usable_height, leaving room for a title bar; at least 1.
+int fitting_scale(int asked, int usable_width, int usable_height);
+
 class RealtimeHost : public Host {
  public:
   explicit RealtimeHost(RealtimeSettings settings);
@@ -59,7 +65,15 @@ class RealtimeHost : public Host {
   bool keep_running() override;
 
   bool window_closed() const;
+  // What the music position reads, for the music watchdog (see music_watchdog.h). Without a
+  // probe only the card is watched.
+  void set_position_probe(std::function<MusicPosition()> probe, bool position_rule = true) {
+    watchdog_.set_probe(std::move(probe), position_rule);
+  }
+  // The program has ended: the music is no longer watched while its last screen is held.
+  void stop_watching_music() { watchdog_.stop(); }
   bool music_timed_out() const { return watchdog_.fired(); }
+  const MusicWatchdog& watchdog() const { return watchdog_; }
   AudioStats audio_stats() const;
 
  private:

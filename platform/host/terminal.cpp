@@ -4,10 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-
-#include "platform/host/pc_keys.h"
+#include <vector>
 
 namespace platform::host {
 
@@ -20,7 +20,24 @@ volatile std::sig_atomic_t mode_saved = 0;
 // SIGABRT too: an uncaught exception ends in abort, past every destructor and atexit hook.
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT};
 
+volatile std::sig_atomic_t cursor_hidden = 0;
+constexpr char SHOW_CURSOR[] = "\x1b[?25h";
+constexpr char HIDE_CURSOR[] = "\x1b[?25l";
+
+// write(2) rather than stdio: this runs in signal handlers too. Nothing to do when it fails.
+template <size_t N>
+void send(const char (&text)[N]) {
+  if (write(STDOUT_FILENO, text, N - 1) < 0) return;
+}
+
+void show_cursor() {
+  if (!cursor_hidden) return;
+  cursor_hidden = 0;
+  send(SHOW_CURSOR);
+}
+
 void restore_mode() {
+  show_cursor();
   if (mode_saved) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
     mode_saved = 0;
@@ -33,9 +50,20 @@ void restore_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
-// Ctrl+Z: the shell gets its terminal back as it was; `fg` gives the player raw mode again.
+void catch_ending_signals() {
+  for (int s : ENDING_SIGNALS) {
+    struct sigaction action {};
+    action.sa_handler = restore_and_reraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(s, &action, nullptr);
+  }
+}
+
+// Ctrl+Z: the shell gets its terminal back as it was (cursor included); `fg` gives the player raw
+// mode (and its hidden cursor) again.
 void suspend(int) {
   if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  if (cursor_hidden) send(SHOW_CURSOR);
   std::signal(SIGTSTP, SIG_DFL);
   std::raise(SIGTSTP);
 }
@@ -43,14 +71,12 @@ void suspend(int) {
 void resume(int) {
   std::signal(SIGTSTP, suspend);
   if (mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  if (cursor_hidden) send(HIDE_CURSOR);
 }
 
-bool byte_waiting(int timeout_ms) {
-  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  return poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN);
-}
-
-bool read_byte(uint8_t& byte) { return read(STDIN_FILENO, &byte, 1) == 1; }
+// An Esc is the start of a cursor key's sequence only when the rest follows within this: a
+// terminal writes a whole sequence at once.
+constexpr auto SEQUENCE_PAUSE = std::chrono::milliseconds(25);
 
 }  // namespace
 
@@ -62,12 +88,7 @@ RawTerminal::RawTerminal() {
     std::atexit(restore_mode);
     exit_hook_installed = true;
   }
-  for (int s : ENDING_SIGNALS) {
-    struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
-    sigemptyset(&action.sa_mask);
-    sigaction(s, &action, nullptr);
-  }
+  catch_ending_signals();
   raw_mode = saved_mode;
   raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw_mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
@@ -86,25 +107,54 @@ RawTerminal::~RawTerminal() {
   std::signal(SIGCONT, SIG_DFL);
 }
 
-bool RawTerminal::read_key(uint16_t& key) {
-  if (!active_) return false;
-  uint8_t byte;
-  while (byte_waiting(0) && read_byte(byte)) {
-    if (byte == 0x1B && byte_waiting(10)) {
-      // A sequence: ESC [ or ESC O, parameters, then a final byte in 40h-7Eh.
-      uint8_t next;
-      if (!read_byte(next)) return false;
-      if (next == '[' || next == 'O') {
-        while (byte_waiting(10) && read_byte(next) && !(next >= 0x40 && next <= 0x7E)) {}
-      }
-      continue;
+void set_cursor_hidden(bool hidden) {
+  if (hidden) {
+    cursor_hidden = 1;
+    if (!mode_saved) catch_ending_signals();  // raw mode has not caught them already
+    static bool exit_hook_installed = false;
+    if (!exit_hook_installed) {
+      std::atexit(show_cursor);
+      exit_hook_installed = true;
     }
-    if (byte == 0x0A) byte = 0x0D;  // Enter
-    if (byte == 0x7F) byte = 0x08;  // the terminal's Backspace
-    key = pc_key(byte);
-    return true;
+  } else {
+    show_cursor();
   }
-  return false;
+}
+
+KeyInput::KeyInput() : raw_(std::make_unique<RawTerminal>()) {}
+
+void KeyInput::read_waiting_bytes() {
+  uint8_t bytes[64];
+  std::vector<TerminalKey> keys;
+  while (!ended_) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    if (p.revents & POLLNVAL) {  // no standard input at all
+      ended_ = true;
+      break;
+    }
+    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0 && terminal() && !(p.revents & POLLHUP)) break;  // raw mode: nothing after all
+    if (got <= 0) {  // the end of a pipe or file, or a terminal gone away
+      ended_ = true;
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) decoder_.push(bytes[i], keys);
+    last_byte_ = std::chrono::steady_clock::now();
+  }
+  if (decoder_.holding() && (ended_ || std::chrono::steady_clock::now() - last_byte_ >= SEQUENCE_PAUSE)) {
+    decoder_.flush(keys);
+  }
+  ready_.insert(ready_.end(), keys.begin(), keys.end());
+}
+
+bool KeyInput::next(TerminalKey& key) {
+  if (ready_.empty()) read_waiting_bytes();
+  if (ready_.empty()) return false;
+  key = ready_.front();
+  ready_.pop_front();
+  return true;
 }
 
 }  // namespace platform::host

@@ -1,6 +1,8 @@
 #include "platform/host/terminal.h"
+#include "platform/host/pc_keys.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +12,7 @@
 
 namespace {
 
-using platform::host::RawTerminal;
+using platform::host::KeyInput;
 
 // Standard input replaced by a pseudo-terminal for the test's lifetime.
 struct PseudoTerminal {
@@ -36,46 +38,77 @@ struct PseudoTerminal {
   }
 };
 
-TEST(RawTerminal, KeysArriveOneByOneAsPcKeysAndTheModeComesBack) {
+// Every key `input` gives within `ms` milliseconds.
+std::vector<uint16_t> keys_within(platform::host::KeyInput& input, int ms) {
+  std::vector<uint16_t> keys;
+  for (int waited = 0; waited < ms; waited += 5) {
+    platform::host::TerminalKey key;
+    while (input.next(key)) keys.push_back(platform::host::pc_key(key));
+    usleep(5000);
+  }
+  return keys;
+}
+
+TEST(KeyInput, TerminalKeysArriveOneByOneAndTheModeComesBack) {
   PseudoTerminal pty;
   ASSERT_GE(pty.master, 0);
   const tcflag_t cooked = pty.local_modes();
   ASSERT_TRUE(cooked & ICANON);
   std::vector<uint16_t> keys;
   {
-    RawTerminal terminal;
-    ASSERT_TRUE(terminal.active());
+    KeyInput input;
+    ASSERT_TRUE(input.terminal());
     EXPECT_FALSE(pty.local_modes() & (ICANON | ECHO));
-    uint16_t key;
-    EXPECT_FALSE(terminal.read_key(key));  // nothing typed: no wait, no key
-    // '+', a cursor key (dropped whole), '1', Enter, Esc on its own.
-    pty.type("+\x1b[A1\n");
-    usleep(20000);
-    while (terminal.read_key(key)) keys.push_back(key);
+    platform::host::TerminalKey key;
+    EXPECT_FALSE(input.next(key));  // nothing typed: no wait, no key
+    // '+', a cursor key, '1', Enter, Esc with + straight after it, then Esc on its own.
+    pty.type("+\x1b[C1\n\x1b+");
+    keys = keys_within(input, 60);
     pty.type("\x1b");
-    usleep(20000);
-    while (terminal.read_key(key)) keys.push_back(key);
+    const auto late = keys_within(input, 60);
+    keys.insert(keys.end(), late.begin(), late.end());
+    EXPECT_FALSE(input.ended());
   }
-  const std::vector<uint16_t> expected = {0x0D2B, 0x0231, 0x1C0D, 0x011B};
+  const std::vector<uint16_t> expected = {0x0D2B, 0x4D00, 0x0231, 0x1C0D, 0x011B, 0x0D2B, 0x011B};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(pty.local_modes(), cooked);
 }
 
-TEST(RawTerminal, DoesNothingWithoutATerminal) {
+TEST(KeyInput, APipeIsReadAsTypedKeysUntilItEnds) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const int saved = dup(STDIN_FILENO);
   dup2(pipe_fds[0], STDIN_FILENO);
   {
-    RawTerminal terminal;
-    uint16_t key;
-    EXPECT_FALSE(terminal.active());
-    EXPECT_FALSE(terminal.read_key(key));
+    KeyInput input;
+    EXPECT_FALSE(input.terminal());
+    ASSERT_EQ(write(pipe_fds[1], "\x1b+q", 3), 3);
+    EXPECT_EQ(keys_within(input, 20), (std::vector<uint16_t>{0x011B, 0x0D2B, 0x1071}));
+    EXPECT_FALSE(input.ended()) << "the writer may still send keys";
+    ASSERT_EQ(write(pipe_fds[1], "\x1b", 1), 1);
+    close(pipe_fds[1]);
+    EXPECT_EQ(keys_within(input, 20), (std::vector<uint16_t>{0x011B})) << "an Esc at the end is the Esc key";
+    EXPECT_TRUE(input.ended());
   }
   dup2(saved, STDIN_FILENO);
   close(saved);
   close(pipe_fds[0]);
-  close(pipe_fds[1]);
+}
+
+TEST(KeyInput, DevNullHasEndedAtOnce) {
+  const int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  const int saved = dup(STDIN_FILENO);
+  dup2(null, STDIN_FILENO);
+  {
+    KeyInput input;
+    platform::host::TerminalKey key;
+    EXPECT_FALSE(input.next(key));
+    EXPECT_TRUE(input.ended());
+  }
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  close(null);
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+#include "apps/player_render.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "apps/music_report.h"
+#include "apps/song_watch.h"
+#include "platform/host/music_watchdog.h"
+#include "platform/host/progress.h"
+#include "platform/host/wav_writer.h"
+#include "platform/sound_card.h"
+#include "sound/entries.h"
+#include "sound/program.h"
+#include "sound/sequencer.h"
+#include "sound/state.h"
+
+namespace apps {
+
+namespace {
+
+constexpr uint8_t SILENCE = 0x80;
+
+class RenderHost : public platform::Host {
+ public:
+  RenderHost(std::string path, double limit_seconds) : path_(std::move(path)), limit_seconds_(limit_seconds) {}
+
+  void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override {
+    watchdog_.heard();
+    if (failed_) return;
+    if (!wav_.is_open()) {
+      channels_ = stereo ? 2 : 1;
+      if (!wav_.open(path_, byte_rate / channels_, static_cast<uint16_t>(channels_))) {
+        fail();
+        return;
+      }
+      byte_limit_ = limit_seconds_ * byte_rate;
+      byte_rate_ = byte_rate;
+    }
+    const double room = byte_limit_ - static_cast<double>(wav_.data_bytes());
+    size_t take = room <= 0 ? 0 : std::min(count, static_cast<size_t>(room));
+    if (fade_bytes_ != 0) {
+      take = std::min<size_t>(take, fade_bytes_ - faded_);
+      faded_bytes(bytes, take);
+      return;
+    }
+    if (take != 0 && !wav_.write(bytes, take)) fail();
+  }
+
+  // From now on the output falls linearly to silence over `seconds`, and then the render is full.
+  void start_fade(double seconds) {
+    if (fade_bytes_ != 0 || byte_rate_ == 0) return;
+    fade_bytes_ = std::max<uint64_t>(channels_, static_cast<uint64_t>(seconds * byte_rate_) / channels_ * channels_);
+  }
+  bool full() const {
+    if (fade_bytes_ != 0 && faded_ >= fade_bytes_) return true;
+    return byte_rate_ != 0 && static_cast<double>(wav_.data_bytes()) >= byte_limit_;
+  }
+  bool at_limit() const { return byte_rate_ != 0 && static_cast<double>(wav_.data_bytes()) >= byte_limit_; }
+  double seconds_written() const {
+    return byte_rate_ == 0 ? 0.0 : static_cast<double>(wav_.data_bytes()) / byte_rate_;
+  }
+  bool finish() {
+    if (!failed_ && wav_.is_open() && !wav_.close()) fail();
+    return !failed_;
+  }
+  bool failed() const { return failed_; }
+  const std::string& why_failed() const { return why_; }
+  platform::host::MusicWatchdog& watchdog() { return watchdog_; }
+
+ private:
+  void faded_bytes(const uint8_t* bytes, size_t count) {
+    std::vector<uint8_t> out(bytes, bytes + count);
+    for (uint8_t& b : out) {
+      // One gain per frame, so both sides of a stereo frame fall together.
+      const double gain = 1.0 - static_cast<double>(faded_ / channels_ * channels_) / static_cast<double>(fade_bytes_);
+      b = static_cast<uint8_t>(std::lround(SILENCE + (b - SILENCE) * gain));
+      ++faded_;
+    }
+    if (!out.empty() && !wav_.write(out.data(), out.size())) fail();
+  }
+  void fail() {
+    failed_ = true;
+    why_ = std::strerror(errno);
+  }
+
+  std::string path_;
+  std::string why_;
+  platform::host::WavWriter wav_;
+  platform::host::MusicWatchdog watchdog_;
+  double limit_seconds_;
+  double byte_limit_ = 0;
+  uint32_t byte_rate_ = 0;
+  uint32_t channels_ = 1;
+  uint64_t fade_bytes_ = 0, faded_ = 0;
+  bool failed_ = false;
+};
+
+std::string progress_detail(double seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f s of audio", seconds);
+  return text;
+}
+
+// Follows the song during the render and says when a looping song has played `loops` times and
+// the rest of the row it came back to as well.
+class LoopEnd {
+ public:
+  explicit LoopEnd(int loops) : loops_(loops) {}
+  ~LoopEnd() { sound::set_tick_observer({}); }
+  void follow() { sound::set_tick_observer([this] { tick(sound::state()); }); }
+  LoopEnd(const LoopEnd&) = delete;
+  LoopEnd& operator=(const LoopEnd&) = delete;
+  bool reached() const { return reached_; }
+
+ private:
+  void tick(const sound::SoundState& s) {
+    watch_.tick(s);
+    if (!watch_.row_read() || reached_) return;
+    if (returned_) reached_ = true;  // the row after the one it came back to: that row has played
+    else if (watch_.returns() >= loops_) returned_ = true;
+  }
+  SongWatch watch_;
+  int loops_;
+  bool returned_ = false, reached_ = false;
+};
+
+}  // namespace
+
+RenderOutcome render_module(const RenderJob& job) {
+  RenderHost host(job.out, job.seconds.value_or(DEFAULT_RENDER_LIMIT_SECONDS));
+  platform::Machine machine(job.machine, &host);
+  RenderOutcome outcome;
+  platform::host::Progress progress("render", job.seconds.value_or(job.expected_seconds));
+  LoopEnd loop_end(job.loops);
+  // After the song's end (or the end of the row it came back to) the ring still holds the last
+  // lead of music: the card plays it before the render stops or fades.
+  std::optional<platform::Time> tail_end;
+  std::optional<platform::Time> fade_start;
+  // Music that stops (a paused mode, a card whose interrupt or DMA goes elsewhere) ends the
+  // render with the reason instead of a short or missing file.
+  host.watchdog().set_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; });
+  sound::PlayHooks hooks;
+  hooks.loaded = [&] { loop_end.follow(); };
+  hooks.step = [&] {
+    if (host.full() || host.failed()) return false;
+    platform::idle();
+    progress.update(host.seconds_written(), progress_detail(host.seconds_written()));
+    const platform::Time now = platform::machine().now();
+    const sound::SoundState& s = sound::state();
+    const platform::Time lead = platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
+    if (!tail_end && s.play_state == sound::SONG_ENDED) tail_end = now + lead;
+    if (tail_end && now >= *tail_end) return false;
+    if (!job.seconds && !fade_start && !tail_end && loop_end.reached()) fade_start = now + lead;
+    if (fade_start && now >= *fade_start) host.start_fade(RENDER_FADE_SECONDS);
+    if (host.watchdog().expired(now)) {
+      const platform::host::MusicWatchdog& w = host.watchdog();
+      outcome.stalled = music_stall_message(machine, s, w.stall(), w.last_position(), job.machine.command_tail);
+      return false;
+    }
+    return true;
+  };
+  outcome.played = sound::play_module(machine, job.machine.command_tail, hooks);
+  outcome.hit_limit = !job.seconds && !tail_end && !fade_start && host.at_limit();
+  outcome.seconds = host.seconds_written();
+  if (outcome.played == sound::PlayResult::Played) progress.complete(progress_detail(outcome.seconds));
+  progress.finish();
+  outcome.written = outcome.played != sound::PlayResult::Played || host.finish();
+  if (!outcome.written) outcome.write_error = host.why_failed();
+  return outcome;
+}
+
+}  // namespace apps
