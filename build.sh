@@ -45,7 +45,7 @@ build_web() {
   local native=$1
   export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds Debian's node-acorn there
   cmake --preset "$native" >/dev/null
-  cmake --build --preset "$native" --target art_tables objects_tables console_font kalvor_module
+  cmake --build --preset "$native" --target art_tables objects_tables console_font kalvor_module effect_sample
   cmake --preset web -DKALVOR_NATIVE_BUILD="$PWD/build/$native" >/dev/null
   cmake --build --preset web
 }

@@ -7,7 +7,7 @@
 #include "intro/image.h"
 #include "page_options.h"
 #include "page_run.h"
-#include "apps/silent_run.h"
+#include "apps/music_report.h"
 #include "sound/state.h"
 
 namespace {
@@ -45,7 +45,7 @@ EMSCRIPTEN_KEEPALIVE int web_run_intro(const char* args, int offline, double sto
   }
   const platform::MachineConfig config = web_page::page_machine(*options, DATA_DIRECTORY);
   WebHost host({offline ? Pace::Offline : Pace::Realtime, static_cast<uint64_t>(stop_after_frame)});
-  host.set_position_probe([] { return WebHost::MusicPosition{sound::state().order, sound::state().row}; });
+  host.set_position_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; });
   const web_page::PageRun run(host);
   platform::Machine machine(config, &host);
   int code = 0;
@@ -55,8 +55,10 @@ EMSCRIPTEN_KEEPALIVE int web_run_intro(const char* args, int offline, double sto
     web_page::set_message("the program waits for something that can never come (no device event is left); run ended");
     return 1;
   }
-  if (host.music_timed_out()) {
-    web_page::set_message(apps::silent_run_message(config, MODULE_NAME));
+  host.stop_watching_music();
+  if (const platform::host::MusicWatchdog& watchdog = host.watchdog(); watchdog.fired()) {
+    web_page::set_message(apps::music_stall_message(machine, sound::state(), watchdog.stall(), watchdog.last_position(),
+                                                    MODULE_NAME) + "; run ended");
     return 1;
   }
   if (host.stop_requested() || host.stopped_at_frame()) return code;

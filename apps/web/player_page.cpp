@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "apps/music_report.h"
 #include "page_options.h"
 #include "page_run.h"
 #include "sound/entries.h"
@@ -18,6 +19,10 @@ namespace {
 using platform::host::web::Pace;
 using platform::host::web::WebHost;
 
+// Where the page keeps the site's own files (SAMPLE1.SAM): found when the module's directory has
+// no file of that name.
+constexpr const char* DATA_DIRECTORY = "/kalvor";
+
 // The player's machine: the module's directory is the DOS current directory, as if the player
 // had been started there with the plain file name.
 std::optional<platform::MachineConfig> player_machine(const char* args, const char* directory, const char* name) {
@@ -27,18 +32,26 @@ std::optional<platform::MachineConfig> player_machine(const char* args, const ch
     web_page::set_message(error);
     return std::nullopt;
   }
-  platform::MachineConfig config = web_page::page_machine(*options, directory);
+  platform::MachineConfig config = web_page::page_machine(*options, DATA_DIRECTORY);
   config.current_directory = directory;
   config.program_name = "PLAYER.EXE";
   config.command_tail = name;
   return config;
 }
 
-sound::PlayResult check_playable(const platform::MachineConfig& config) {
+// Why the module cannot play, told from what the machine saw (empty when it plays): a start on a
+// machine of the same make, ended at once.
+std::string playability_failure(const platform::MachineConfig& config) {
   platform::Machine machine(config);
   sound::PlayHooks hooks;
   hooks.step = [] { return false; };
-  return sound::play_module(machine, config.command_tail, hooks);
+  const sound::PlayResult result = sound::play_module(machine, config.command_tail, hooks);
+  switch (result) {
+    case sound::PlayResult::Played: return "";
+    case sound::PlayResult::NotAModule: return apps::module_load_failure(machine, config.command_tail);
+    case sound::PlayResult::NoCard: return apps::card_absent_reason(machine, sound::state());
+    default: return config.command_tail + ": " + std::string(sound::play_failure_text(result));
+  }
 }
 
 }  // namespace
@@ -51,18 +64,22 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int web_run_player(const char* args, const char* directory, const char* name) {
   const std::optional<platform::MachineConfig> config = player_machine(args, directory, name);
   if (!config) return 2;
-  // The player answers a module it cannot play only with a word of its own; the same start on a
-  // machine of the same make, ended at once, says why in the words the native player uses.
-  const sound::PlayResult playable = check_playable(*config);
+  // The player answers a module it cannot play only with a word of its own ("MOD ERROR"); the
+  // page says why beside it, in the words the native player uses.
+  const std::string failure = playability_failure(*config);
   WebHost host({Pace::Realtime, 0});
+  // The user may pause the music (the 0 key): only a card that stops taking bytes ends the run.
+  host.set_position_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; }, false);
   const web_page::PageRun run(host);
   platform::Machine machine(*config, &host);
   const int code = machine.exec(sound::program_image(), [](platform::Regs& regs) {
     sound::start_program(regs);
     sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
   });
-  if (playable != sound::PlayResult::Played) {
-    web_page::set_message(std::string(name) + ": " + std::string(sound::play_failure_text(playable)));
+  if (!failure.empty()) {
+    web_page::set_message(failure);
+  } else if (const platform::host::MusicWatchdog& watchdog = host.watchdog(); watchdog.fired()) {
+    web_page::set_message(apps::music_stall_message(machine, sound::state(), watchdog.stall(), watchdog.last_position(), name));
   }
   return code;
 }
@@ -91,7 +108,7 @@ EMSCRIPTEN_KEEPALIVE int web_trace(const char* args, const char* directory, cons
   const sound::PlayResult result = sound::run_trace(*config, name, limit, out);
   std::fclose(out);
   if (result == sound::PlayResult::Played) return 0;
-  web_page::set_message(std::string(name) + ": " + std::string(sound::play_failure_text(result)));
+  web_page::set_message(playability_failure(*config));
   return 1;
 }
 

@@ -102,6 +102,12 @@ async function main() {
   pick.addEventListener('change', () => play(pick.files));
   try {
     await loadProgram(print);
+    // The site's effect sample, for the 1 key when the module comes without one.
+    const sample = await fetch('SAMPLE1.SAM');
+    if (sample.ok) {
+      Module.FS.mkdir('/kalvor');
+      Module.FS.writeFile('/kalvor/SAMPLE1.SAM', new Uint8Array(await sample.arrayBuffer()));
+    }
   } catch (e) {
     showMessage(String(e.message || e));
     player.state = 'failed';

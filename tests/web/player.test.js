@@ -43,7 +43,7 @@ test('a file that is no module gets the player\'s own message', async () => {
   await page.close();
   assert.equal(shown.code, 0, 'the player exits with 0 in every case');
   assert.match(shown.output, /MOD ERROR/);
-  assert.match(shown.message, /NOTES\.MOD: not a module that loads/);
+  assert.match(shown.message, /NOTES\.MOD is not a module the sound system reads/);
 });
 
 test('a module plays with the player\'s keys and its position shown', async () => {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/frame_render.h"
+#include "platform/vga.h"
 
 // The page's half of the host (web_host_library.js).
 extern "C" {
@@ -64,6 +65,7 @@ WebHost::WebHost(WebSettings settings) : settings_(settings) {
 }
 
 WebHost::~WebHost() {
+  if (!realtime()) pad_sound_to_last_frame();
   kalvor_host_finish();
   if (showing == this) showing = nullptr;
 }
@@ -99,6 +101,7 @@ void WebHost::steer_clock() {
 void WebHost::video_frame(const VideoFrame& frame) {
   last_frame_time_ = frame.time;
   last_frame_number_ = frame.number;
+  last_frame_end_ = retrace_start_time(frame.number);  // it stays on show until the next retrace
   if (realtime()) steer_clock();
   HeldFrame& held = held_[frames_held_++ % HELD_FRAMES];
   const bool graphics = frame.mode == 0x13;
@@ -138,6 +141,8 @@ WebHost::Rendered WebHost::rendered_frame(Time delay) {
 
 void WebHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
   watchdog_.heard();
+  byte_rate_ = byte_rate;
+  stereo_ = stereo;
   if (!audio_started_) {
     audio_started_ = true;
     audio_started_ms_ = kalvor_host_now_ms();
@@ -149,12 +154,32 @@ void WebHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool
       const unsigned channels = stereo ? 2 : 1;
       uint64_t lead = played_until > count ? played_until - count : 0;
       lead -= lead % channels;
-      const std::vector<uint8_t> silence(static_cast<size_t>(lead), SILENCE);
-      kalvor_host_audio(silence.data(), silence.size(), byte_rate, stereo ? 1 : 0);
+      send_silence(lead);
     }
   }
   pushed_since_frame_ = true;
-  kalvor_host_audio(bytes, count, byte_rate, stereo ? 1 : 0);
+  send_audio(bytes, count);
+}
+
+// Offline the sound ends with the picture, as an export's does: the card stops before the last
+// frames (the last screen is held without sound), so silence follows up to the last frame's end.
+void WebHost::pad_sound_to_last_frame() {
+  if (byte_rate_ == 0) return;
+  const unsigned channels = stereo_ ? 2 : 1;
+  uint64_t until = ticks_within(last_frame_end_, byte_rate_);
+  until -= until % channels;
+  if (until <= bytes_sent_) return;
+  send_silence(until - bytes_sent_);
+}
+
+void WebHost::send_silence(uint64_t count) {
+  const std::vector<uint8_t> silence(static_cast<size_t>(count), SILENCE);
+  send_audio(silence.data(), silence.size());
+}
+
+void WebHost::send_audio(const uint8_t* bytes, size_t count) {
+  bytes_sent_ += count;
+  kalvor_host_audio(bytes, count, byte_rate_, stereo_ ? 1 : 0);
 }
 
 void WebHost::marker(Time time, uint64_t frame, std::string_view label) {

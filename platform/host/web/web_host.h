@@ -51,18 +51,21 @@ class WebHost : public Host {
   bool poll_key(uint16_t& key) override;
   bool keep_running() override;
 
-  // What the music position reads at a marker, given to the page with it. The program never
+  // What the music position reads: given to the page with each marker, and watched by the music
+  // watchdog (see music_watchdog.h; without a probe only the card is watched). The program never
   // says; the page's glue, which links the sound system in, may look.
-  struct MusicPosition {
-    int order = -1, row = -1;
-  };
-  void set_position_probe(std::function<MusicPosition()> probe) { position_probe_ = std::move(probe); }
+  void set_position_probe(std::function<MusicPosition()> probe, bool position_rule = true) {
+    position_probe_ = probe;
+    watchdog_.set_probe(std::move(probe), position_rule);
+  }
+  // The program has ended: what follows (the last screen held) has no music to watch.
+  void stop_watching_music() { watchdog_.stop(); }
+  const MusicWatchdog& watchdog() const { return watchdog_; }
 
   // From the page: a key typed (BIOS form), and a request to end the run at the next retrace.
   void push_key(uint16_t key) { keys_.push_back(key); }
   void request_stop() { stop_requested_ = true; }
   bool stop_requested() const { return stop_requested_; }
-  bool music_timed_out() const { return watchdog_.fired(); }
   bool stopped_at_frame() const { return stopped_at_frame_; }
 
   // A held frame as RGBA, rendered when the page first asks for it (the page shows one frame per
@@ -81,6 +84,9 @@ class WebHost : public Host {
   void refresh_clock();
   void steer_clock();
   void step_aside_if_due();
+  void pad_sound_to_last_frame();
+  void send_silence(uint64_t count);
+  void send_audio(const uint8_t* bytes, size_t count);
 
   WebSettings settings_;
   DriftClock clock_;
@@ -91,6 +97,10 @@ class WebHost : public Host {
   double last_step_aside_ms_ = 0;
   MusicWatchdog watchdog_;
   Time last_frame_time_ = 0;
+  Time last_frame_end_ = 0;         // when the last frame stops being shown: the next retrace
+  uint32_t byte_rate_ = 0;
+  bool stereo_ = false;
+  uint64_t bytes_sent_ = 0;
   uint64_t last_frame_number_ = 0;
   bool pushed_since_frame_ = false;  // the card played since the last retrace: the level counts
   // The last frames, on copies of what they point to: enough for the longest audio delay.
