@@ -59,8 +59,9 @@ export async function launch() {
   return browser;
 }
 
-// Runs a native program and gives its stdout. The page's machine has an empty DOS environment,
-// and the environment's size moves where DOS loads the program: the native run gets none either.
+// Runs a native program and gives its stdout. The page's machine has an empty DOS environment;
+// the native run gets none either, so that nothing of the test's own (ULTRASND=, say) reaches the
+// program.
 export function native(program, args, options = {}) {
   return execFileSync(path.join(nativeBin, program), args, { maxBuffer: 1 << 28, env: {}, ...options });
 }
