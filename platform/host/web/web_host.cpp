@@ -217,13 +217,13 @@ bool WebHost::keep_running() {
 }  // namespace platform::host::web
 
 // The page asks for a frame's pixels: the newest at least `delay_seconds` older than the newest
-// of all. Gives the RGBA pixels (or null before the first frame) and, in `out`, width, height
-// and the frame's number.
+// of all. Gives the RGBA pixels (null before the first frame, or with no run) and, in `out`,
+// width, height and the frame's number (zeros with no pixels).
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* kalvor_host_rendered_frame(double delay_seconds, int32_t* out) {
   using platform::host::web::showing;
-  if (!showing) return nullptr;
+  using platform::host::web::WebHost;
   const auto delay = static_cast<platform::Time>(std::max(0.0, delay_seconds) * static_cast<double>(platform::PS_PER_SECOND));
-  const platform::host::web::WebHost::Rendered r = showing->rendered_frame(delay);
+  const WebHost::Rendered r = showing ? showing->rendered_frame(delay) : WebHost::Rendered{};
   out[0] = r.width;
   out[1] = r.height;
   out[2] = static_cast<int32_t>(r.number);
