@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "apps/machine_options.h"
+#include "platform/environment.h"
 #include "platform/host/video_formats.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -103,7 +104,7 @@ platform::MachineConfig machine_config(const IntroOptions& options, char** envir
                              const std::string& executable_directory) {
   platform::MachineConfig config = options.machine;
   config.pace_fps = options.fps;
-  for (char** e = environment; e && *e; ++e) config.environment.emplace_back(*e);
+  config.environment = platform::program_environment(environment);
   config.current_directory = ".";
   if (!executable_directory.empty()) config.data_directories.push_back(executable_directory);
   config.data_directories.emplace_back(KALVOR_DATA_DIR);

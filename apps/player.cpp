@@ -190,7 +190,9 @@ bool render_one(const PlayerOptions& o, const std::string& module, const std::st
   job.seconds = o.seconds;
   job.loops = o.loops;
   apps::SongLength length;
-  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
+  // The song's length only feeds the progress bar, which only a terminal shows: elsewhere the
+  // scan would double the render's work for nothing.
+  if (!o.seconds && isatty(STDERR_FILENO) && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
     job.expected_seconds = length.seconds;
   }
   const apps::RenderOutcome outcome = apps::render_module(job);

@@ -119,8 +119,9 @@ class Machine;
 // The machine keeps each attached device's next_event() and next_sync() and asks again only
 // after the device's own fire_event(), after a sync() the machine made, and when someone calls
 // Machine::reschedule() for the device. Whatever moves a device's schedule at any other moment
-// (the device's own port write, another device syncing it) calls Machine::reschedule() before
-// control returns to the machine.
+// (the device's own port write) calls Machine::reschedule() before control returns to the
+// machine. Devices do not call each other: one that needs another's service gets an interface
+// for it (the card's DmaChannel) when the machine wires them.
 class Device {
  public:
   virtual ~Device() = default;
@@ -129,9 +130,10 @@ class Device {
   virtual Time next_event() const { return NEVER; }
   // Called with machine time == next_event(): do what happens then, schedule the next.
   virtual void fire_event() {}
-  // Bring lazily computed state (bytes a card has read, a counter's value) up to `now`.
-  // Called before every port access to this device and at every interrupt window, in both
-  // places only once machine time has reached next_sync(): a call before then has nothing to do.
+  // Bring lazily computed state (bytes a card has read) up to `now`. The machine calls it for
+  // every attached device whose next_sync() has come, in one place: before any port access (to
+  // any device), before any device's event fires (then with `now` just before the event's
+  // moment) and at every interrupt window. A device that is not attached is never synced.
   virtual void sync(Time now) { (void)now; }
   // The machine time from which sync() has something to catch up (a card's next byte), or NEVER
   // for a device that keeps nothing lazily. The default asks for a sync at every opportunity.
@@ -164,7 +166,15 @@ struct VideoFrame {
   const uint8_t* dac = nullptr;    // 256 x (r, g, b), 6-bit components
   uint8_t border = 0;              // overscan colour index
   uint8_t cursor_row = 0, cursor_column = 0;
+  // The CRT controller's cursor start and end registers (0Ah, 0Bh; mode 3 sets 0Dh and 0Eh):
+  // bits 0-4 are the first and last line of the cell the cursor covers. Bit 5 of the start
+  // turns the cursor off, and a start line after the end line shows none at all, as on the VGA.
+  uint8_t cursor_start = 0x0D, cursor_end = 0x0E;
   bool blink_enabled = true;       // attribute bit 7 blinks (mode 3 default)
+
+  int cursor_first_line() const { return cursor_start & 0x1F; }
+  int cursor_last_line() const { return cursor_end & 0x1F; }
+  bool cursor_visible() const { return (cursor_start & 0x20) == 0 && cursor_first_line() <= cursor_last_line(); }
 };
 
 class Host {
@@ -341,7 +351,8 @@ class Machine {
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
-  void sync_if_due(Device& device);  // before a port access: catch the device up if it has work
+  void catch_up(Time upto);         // every device with lazily kept work due by `upto` syncs
+  void catch_up_all(Time upto);     // catch_up() past its quiet case
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
   void pay(Time cost);              // advance(), inlined into the port accesses
