@@ -536,8 +536,8 @@ struct Machine::CoreState {
 std::shared_ptr<const Machine::CoreState> Machine::save_core() const {
   const Impl& s = *impl_;
   if (s.routine_depth != 0) throw std::logic_error("snapshot taken while a routine runs");
-  return std::make_shared<const CoreState>(CoreState{now_, interrupt_flag_, s.call_sequence, s.last_in_sequence,
-                                                     s.last_in_port, s.last_in_value, s.interrupts_taken,
+  return std::make_shared<const CoreState>(CoreState{now_, interrupt_flag_, call_sequence_, last_in_sequence_,
+                                                     last_in_port_, last_in_value_, s.interrupts_taken,
                                                      s.last_paced_retrace});
 }
 
@@ -546,12 +546,14 @@ void Machine::restore_core(const CoreState& state) {
   if (s.routine_depth != 0) throw std::logic_error("snapshot restored while a routine runs");
   now_ = state.now;
   interrupt_flag_ = state.interrupt_flag;
-  s.call_sequence = state.call_sequence;
-  s.last_in_sequence = state.last_in_sequence;
-  s.last_in_port = state.last_in_port;
-  s.last_in_value = state.last_in_value;
+  call_sequence_ = state.call_sequence;
+  last_in_sequence_ = state.last_in_sequence;
+  last_in_port_ = state.last_in_port;
+  last_in_value_ = state.last_in_value;
   s.interrupts_taken = state.interrupts_taken;
   s.last_paced_retrace = state.last_paced_retrace;
+  // The controller was put back in place without telling the machine.
+  interrupt_pending_ = s.pic->may_interrupt();
   s.refresh_all();
 }
 

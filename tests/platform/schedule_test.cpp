@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/snapshot.h"
 
 namespace platform {
 namespace {
@@ -125,6 +126,28 @@ TEST(Schedule, AMachineSchedulesAtMostSixtyFourDevices) {
   }
   ASSERT_FALSE(extra.empty());
   EXPECT_NO_THROW(m.attach(extra.front().get()));  // attaching again stays harmless
+}
+
+// The controller tells the machine when its pending state changes; a snapshot puts the controller
+// back without that, and the machine must still see a request that was waiting at the snapshot.
+TEST(Schedule, ARequestWaitingAtASnapshotIsTakenAfterRestore) {
+  Machine m{bare_machine()};
+  MachineScope scope(m);
+  int taken = 0;
+  m.set_vector(0x0B, m.register_routine([&taken](Regs&) {
+    ++taken;
+    out8(0x20, 0x20);
+  }));
+  cli();
+  out8(0x21, static_cast<uint8_t>(in8(0x21) & ~(1 << 3)));
+  m.raise_irq(3);
+  Snapshot snapshot(m);
+  sti();
+  ASSERT_EQ(taken, 1);
+  snapshot.restore();  // interrupts off again, line 3 requesting
+  EXPECT_EQ(taken, 1);
+  sti();
+  EXPECT_EQ(taken, 2);
 }
 
 }  // namespace
