@@ -49,6 +49,9 @@ void hold_last_screen(platform::Machine& machine) {
   }
 }
 
+// The music position as the program reads it: the row already the next one.
+MusicPosition music_position() { return MusicPosition{sound::state().order, sound::state().row}; }
+
 void print_audio_stats(const AudioStats& s) {
   if (!s.played) {
     std::fprintf(stderr, "intro: audio: no device played\n");
@@ -92,10 +95,9 @@ int main(int argc, char** argv) {
   }
   if (!realtime) {
     offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale, true});
+    offline->set_stretch(options->start_at, options->to);
     // markers.tsv names the music position at each scene start (the row already the next one).
-    offline->set_position_probe([] {
-      return OfflineHost::MusicPosition{sound::state().order, sound::state().row};
-    });
+    offline->set_position_probe(music_position);
     if (!offline->open(error)) {
       std::fprintf(stderr, "intro: %s\n", error.c_str());
       return 1;
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
     timed_out = realtime ? realtime->music_timed_out() : offline->music_timed_out();
     closed = realtime && realtime->window_closed();
     interrupted = stop_requested();
-    const bool ended_normally = !stalled && !timed_out && !closed && !interrupted && !(offline && offline->failed());
+    const bool ended_normally = !stalled && !timed_out && !closed && !interrupted &&
+                                !(offline && (offline->failed() || offline->stretch_ended()));
     if (ended_normally && (offline || windowed)) hold_last_screen(machine);
   };
   if (realtime) {

@@ -10,6 +10,10 @@
 //                          plays at n / rate seconds on the same clock as the frames
 //   DIR/markers.tsv        frame, machine time in seconds, label: one line per program marker
 //   DIR/textpage.bin       the 4,000 bytes of the text page when the program has ended
+// A stretch of the run (from one point to another, see seek_point.h) is exported the same way,
+// as if the run began one retrace before the stretch's first frame: frames numbered from
+// 000001.png, audio.wav from that retrace on, markers shifted likewise. The run up to the
+// stretch is computed all the same, with nothing written.
 // To a video file (.mp4, .mkv, .mov): the frames scaled to 4:3 and the same sound, encoded by
 // the ffmpeg program (H.264 and AAC).
 #pragma once
@@ -17,11 +21,14 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/frame_render.h"
 #include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
+#include "platform/host/seek_point.h"
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
 
@@ -43,17 +50,19 @@ class OfflineHost : public Host {
   // Makes the directory (clearing old frames) or starts the encoder. False with a reason.
   bool open(std::string& error);
 
+  // Exports only the stretch from `from` up to `to` (none: the end of the run). Before open().
+  void set_stretch(SeekPoint from, std::optional<SeekPoint> to);
+
   void video_frame(const VideoFrame& frame) override;
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
   void marker(Time time, uint64_t frame, std::string_view label) override;
   bool keep_running() override;
 
-  // What the music position reads at a marker, for markers.tsv's order and row columns. The
-  // program never says; the binary that links the sound system in may look.
-  struct MusicPosition {
-    int order = -1, row = -1;
-  };
-  void set_position_probe(std::function<MusicPosition()> probe) { position_probe_ = std::move(probe); }
+  // What the music position reads at a marker, for markers.tsv's order and row columns and for
+  // a stretch given by music position. The program never says; the binary that links the sound
+  // system in may look.
+  using MusicPosition = host::MusicPosition;
+  void set_position_probe(PositionProbe probe) { position_probe_ = std::move(probe); }
 
   // After the run: the text page, the closed WAV and markers, the finished video file.
   bool finish(const uint8_t* text_page, std::string& error);
@@ -63,11 +72,27 @@ class OfflineHost : public Host {
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
   uint64_t frames() const { return frames_; }
+  // The stretch's end was reached and everything up to it written: the run was stopped there.
+  bool stretch_ended() const;
 
  private:
-  std::function<MusicPosition()> position_probe_;
+  struct HeldMarker {
+    Time time;
+    uint64_t frame;
+    std::string label;
+    MusicPosition position;
+  };
+  PositionProbe position_probe_;
+  MusicPosition probe() const { return position_probe_ ? position_probe_() : MusicPosition{}; }
   void fail(const std::string& message);
   void write_frame(const VideoFrame& frame);
+  bool in_stretch(const VideoFrame& frame);
+  void start_stretch(const VideoFrame& frame);
+  void start_stream(size_t count, uint32_t byte_rate, bool stereo);
+  void stream(const uint8_t* bytes, size_t count);
+  void write_audio(const uint8_t* bytes, size_t count, uint64_t first_index);
+  uint64_t stream_index_at(Time t) const;
+  void write_marker(const HeldMarker& m);
 
   OfflineSettings settings_;
   bool video_file_ = false;
@@ -85,6 +110,21 @@ class OfflineHost : public Host {
   RgbImage frame_, scaled_;
   std::string error_;
   std::unique_ptr<Progress> progress_;
+
+  // The stretch. The audio stream is the whole run's (silence from machine time 0, then the
+  // card's bytes), counted in bytes; the part from the stretch's start up to its end is written.
+  SeekWatch from_watch_, to_watch_;
+  bool has_end_ = false;
+  bool started_ = false, ending_ = false;
+  uint64_t frame_offset_ = 0;                 // full-run number of the retrace before the stretch
+  Time stretch_start_ = 0, previous_frame_time_ = 0;
+  bool stream_started_ = false;
+  uint64_t stream_bytes_ = 0;                 // bytes of the whole run's stream so far
+  uint64_t audio_to_ = UINT64_MAX;
+  uint64_t frames_after_end_ = 0;
+  std::vector<uint8_t> held_audio_;           // before the start: the bytes since the last retrace
+  uint64_t held_from_ = 0;                    // stream index of held_audio_[0]
+  std::vector<HeldMarker> held_markers_;      // before the start: the markers since the last retrace
 };
 
 // The ffmpeg program on PATH, or empty.
