@@ -10,6 +10,7 @@
 
 #include "apps/intro_options.h"
 #include "apps/silent_run.h"
+#include "apps/timeline_scan.h"
 #include "intro/image.h"
 #include "platform/bios.h"
 #include "platform/host/ansi_screen.h"
@@ -105,13 +106,21 @@ int main(int argc, char** argv) {
   }
   platform::Host& host = realtime ? static_cast<platform::Host&>(*realtime) : *offline;
 
-  platform::Machine machine(config, &host);
   const bool windowed = realtime && !options->headless;
+  if (realtime) {
+    realtime->set_position_probe(music_position);
+    // The keys that go to a scene and the timeline bar need the scenes' times before they come.
+    if (windowed) realtime->set_timeline(scan_timeline(config, [](platform::Machine& m) { intro::run(m); }));
+  }
+  std::unique_ptr<platform::Machine> machine;
   int code = 0;
   bool stalled = false, timed_out = false, closed = false, interrupted = false;
-  auto whole_run = [&] {
+  auto one_run = [&] {
+    machine.reset();
+    machine = std::make_unique<platform::Machine>(config, &host);
+    stalled = false;
     try {
-      code = intro::run(machine);
+      code = intro::run(*machine);
     } catch (const platform::MachineStalled&) {
       stalled = true;
     }
@@ -120,15 +129,28 @@ int main(int argc, char** argv) {
     closed = realtime && realtime->window_closed();
     interrupted = stop_requested();
     const bool ended_normally = !stalled && !timed_out && !closed && !interrupted &&
+                                !(realtime && realtime->seek_asked()) &&
                                 !(offline && (offline->failed() || offline->stretch_ended()));
-    if (ended_normally && (offline || windowed)) hold_last_screen(machine);
+    if (ended_normally && (offline || windowed)) hold_last_screen(*machine);
+  };
+  auto whole_run = [&] {
+    if (realtime) realtime->start_at(options->start_at);
+    one_run();
+    // A seek: the program cannot be stopped and resumed mid-run, so it runs again from its
+    // start on a fresh machine, fast-forwarded to the point.
+    while (realtime && !closed && !interrupted) {
+      const std::optional<SeekPoint> point = realtime->take_seek();
+      if (!point) break;
+      realtime->start_at(*point);
+      one_run();
+    }
   };
   if (realtime) {
     realtime->run(whole_run);
   } else {
     whole_run();
   }
-  const uint8_t* text_page = machine.at(platform::TEXT_SEGMENT, 0);
+  const uint8_t* text_page = machine->at(platform::TEXT_SEGMENT, 0);
 
   if (offline) {
     if (!offline->finish(text_page, error)) {
@@ -159,9 +181,9 @@ int main(int argc, char** argv) {
                  fs::absolute(render, ec).string().c_str());
   }
   // Last, as DOS would have left it, with the shell's prompt on the cursor's row.
-  const bool text_mode = machine.read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;
+  const bool text_mode = machine->read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;
   if (text_mode && (isatty(STDOUT_FILENO) || options->end_screen)) {
-    const std::string screen = ansi_screen(text_page, end_screen_rows(machine.vga().cursor_row()));
+    const std::string screen = ansi_screen(text_page, end_screen_rows(machine->vga().cursor_row()));
     std::fwrite(screen.data(), 1, screen.size(), stdout);
   }
   return code;
