@@ -21,6 +21,7 @@
 #include "platform/host/audio_queue.h"
 #include "platform/host/drift_clock.h"
 #include "platform/host/frame_render.h"
+#include "platform/host/pause_fade.h"
 #include "platform/host/pc_keys.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/program_name.h"
@@ -45,9 +46,6 @@ constexpr auto DISPLAY_IDLE_WAIT = std::chrono::milliseconds(20);
 // its start level, so no sound is lost and the queue does not overflow; past this limit the
 // machine goes on regardless.
 constexpr int64_t DEVICE_START_LIMIT_NS = 3'000'000'000;
-// Pausing and resuming ramp the sound to silence and back over this time: a cut in the middle of
-// a wave would click.
-constexpr double FADE_SECONDS = 0.004;
 // The timeline bar stays up this long after the last mouse move or key.
 constexpr int64_t BAR_SHOWN_NS = 2'500'000'000;
 constexpr int64_t BAR_HIDE_NS = 100'000'000;  // long enough for one present without it
@@ -114,7 +112,7 @@ struct RealtimeHost::Impl {
   std::optional<Time> seeking_to;         // where the seek asked for goes, until it is shown
   std::atomic<bool> seek_asked{false};
   std::atomic<bool> audio_paused{false};
-  double gain = 1;                        // callback thread: the fade's present level
+  PauseFade fade;                         // callback thread
 
   // --- timeline bar (display thread; the state comes with each frame)
   Timeline timeline;
@@ -178,7 +176,7 @@ struct RealtimeHost::Impl {
       impl->consuming.store(true, std::memory_order_release);
     }
     const bool pausing = impl->audio_paused.load(std::memory_order_acquire);
-    if (pausing && impl->gain <= 0) {
+    if (impl->fade.silent(pausing)) {
       std::fill(stream, stream + want, uint8_t{0x80});  // the queue keeps its bytes for the resume
       return;
     }
@@ -190,16 +188,7 @@ struct RealtimeHost::Impl {
       std::fill(stream + got, stream + want, uint8_t{0x80});
       impl->short_take.store(true, std::memory_order_release);
     }
-    if (pausing || impl->gain < 1) impl->fade(stream, want, pausing);
-  }
-
-  // Ramps the bytes towards silence (pausing) or back to full (resuming), byte by byte.
-  void fade(Uint8* stream, size_t count, bool out) {
-    const double step = 1.0 / (FADE_SECONDS * byte_rate);
-    for (size_t i = 0; i < count; ++i) {
-      gain = std::clamp(gain + (out ? -step : step), 0.0, 1.0);
-      stream[i] = static_cast<Uint8>(0x80 + std::lround((stream[i] - 0x80) * gain));
-    }
+    if (impl->fade.fading(pausing)) impl->fade.apply(stream, want, impl->byte_rate, pausing);
   }
 
   void close_audio() {
