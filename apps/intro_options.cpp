@@ -25,6 +25,15 @@ const ProgramInfo& intro_program() {
     for (OptionSpec& spec : machine_option_specs()) info.options.push_back(std::move(spec));
     info.options.push_back({"end-screen", "", "print the end screen to stdout even when it is not a terminal"});
     info.options.push_back({"audio-stats", "", "report the host audio queue (level, underruns) after a real-time run"});
+    info.notes =
+        "in the window:\n"
+        "  Space                     pause / resume\n"
+        "  .                         one frame on, while paused\n"
+        "  Right / Left              next / previous scene start\n"
+        "  Home                      from the start\n"
+        "  mouse                     shows the timeline; a click on it goes there\n"
+        "  Alt+Enter                 fullscreen\n"
+        "  Ctrl+F5                   screenshot (PNG in the current directory)\n";
     return info;
   }();
   return program;
