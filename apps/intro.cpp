@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "apps/intro_options.h"
-#include "apps/silent_run.h"
+#include "apps/music_report.h"
 #include "apps/timeline_scan.h"
 #include "intro/image.h"
 #include "platform/bios.h"
@@ -35,6 +35,12 @@ constexpr const char* MODULE_NAME = "KALVOR.MOD";
 // textpage.bin or on the terminal.
 constexpr platform::Time END_SCREEN_HOLD = 3 * platform::PS_PER_SECOND;
 constexpr platform::Time END_SCREEN_STEP = platform::PS_PER_SECOND / 100;
+// The presentation with its own music lasts about 171 s of machine time, the end screen's hold
+// included. An export that runs twice as long without the program ending never will.
+constexpr platform::Time PRESENTATION_LENGTH = 171 * platform::PS_PER_SECOND;
+constexpr platform::Time EXPORT_TIME_LIMIT = 2 * PRESENTATION_LENGTH;
+
+MusicPosition music_position() { return MusicPosition{sound::state().order, sound::state().row}; }
 
 std::string executable_directory() {
   std::error_code ec;
@@ -49,9 +55,6 @@ void hold_last_screen(platform::Machine& machine) {
   } catch (const platform::ProgramExit&) {
   }
 }
-
-// The music position as the program reads it: the row already the next one.
-MusicPosition music_position() { return MusicPosition{sound::state().order, sound::state().row}; }
 
 void print_audio_stats(const AudioStats& s) {
   if (!s.played) {
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!realtime) {
-    offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale, true});
+    protect_finishing();
+    offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale, true, EXPORT_TIME_LIMIT});
     offline->set_stretch(options->start_at, options->to);
     // markers.tsv names the music position at each scene start (the row already the next one).
     offline->set_position_probe(music_position);
@@ -103,18 +107,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "intro: %s\n", error.c_str());
       return 1;
     }
+  } else {
+    realtime->set_position_probe(music_position);
   }
   platform::Host& host = realtime ? static_cast<platform::Host&>(*realtime) : *offline;
 
   const bool windowed = realtime && !options->headless;
-  if (realtime) {
-    realtime->set_position_probe(music_position);
+  if (windowed) {
     // The keys that go to a scene and the timeline bar need the scenes' times before they come.
-    if (windowed) realtime->set_timeline(scan_timeline(config, [](platform::Machine& m) { intro::run(m); }));
+    realtime->set_timeline(scan_timeline(config, [](platform::Machine& m) { intro::run(m); }));
   }
   std::unique_ptr<platform::Machine> machine;
   int code = 0;
-  bool stalled = false, timed_out = false, closed = false, interrupted = false;
+  bool stalled = false, closed = false, interrupted = false;
   auto one_run = [&] {
     machine.reset();
     machine = std::make_unique<platform::Machine>(config, &host);
@@ -124,13 +129,15 @@ int main(int argc, char** argv) {
     } catch (const platform::MachineStalled&) {
       stalled = true;
     }
+    if (realtime) realtime->stop_watching_music();
+    else offline->stop_watching_music();
     // How the program's run ended; what happens while the last screen is held does not count.
-    timed_out = realtime ? realtime->music_timed_out() : offline->music_timed_out();
     closed = realtime && realtime->window_closed();
     interrupted = stop_requested();
-    const bool ended_normally = !stalled && !timed_out && !closed && !interrupted &&
+    const bool watchdog = realtime ? realtime->music_timed_out() : offline->music_timed_out();
+    const bool ended_normally = !stalled && !watchdog && !closed && !interrupted &&
                                 !(realtime && realtime->seek_asked()) &&
-                                !(offline && (offline->failed() || offline->stretch_ended()));
+                                !(offline && (offline->failed() || offline->time_limit_reached() || offline->stretch_ended()));
     if (ended_normally && (offline || windowed)) hold_last_screen(*machine);
   };
   auto whole_run = [&] {
@@ -152,33 +159,43 @@ int main(int argc, char** argv) {
   }
   const uint8_t* text_page = machine->at(platform::TEXT_SEGMENT, 0);
 
+  // Why the run did not end as the presentation does, in one line; empty when it did.
+  const MusicWatchdog& watchdog = realtime ? realtime->watchdog() : offline->watchdog();
+  std::string ended_early;
+  bool by_signal = false;
+  if (stalled) {
+    ended_early = "the program waits for something that can never come (no device event is left)";
+  } else if (watchdog.fired()) {
+    ended_early = apps::music_stall_message(*machine, sound::state(), watchdog.stall(), watchdog.last_position(), MODULE_NAME);
+  } else if (offline && offline->time_limit_reached()) {
+    ended_early = "the export reached " + std::to_string(EXPORT_TIME_LIMIT / platform::PS_PER_SECOND) +
+                  " s of machine time, twice the presentation's length, and the program had not ended";
+  } else if (interrupted) {
+    ended_early = "interrupted";
+    by_signal = true;
+  }
+
   if (offline) {
-    if (!offline->finish(text_page, error)) {
-      std::fprintf(stderr, "intro: %s\n", error.c_str());
+    if (!offline->finish(text_page, ended_early, error)) {
+      std::fprintf(stderr, "intro: %s; the export in %s is incomplete\n", error.c_str(), render.c_str());
       return 1;
     }
   }
   if (realtime && options->audio_stats) print_audio_stats(realtime->audio_stats());
   realtime.reset();  // the window goes before the terminal shows the end screen
 
-  if (stalled) {
-    std::fprintf(stderr, "intro: the program waits for something that can never come (no device event is left); run ended\n");
-    return 1;
-  }
-  if (timed_out) {
-    std::fprintf(stderr, "intro: %s\n", silent_run_message(config, MODULE_NAME).c_str());
-    return 1;
-  }
-  if (interrupted) {
-    std::fprintf(stderr, "intro: interrupted; run ended\n");
-    return 130;
+  if (!ended_early.empty()) {
+    std::error_code ec;
+    const std::string where = !offline ? "" : "; the export in " + fs::absolute(offline->video_path().empty() ? render : offline->video_path(), ec).string() + " is incomplete";
+    std::fprintf(stderr, "intro: %s; run ended%s\n", ended_early.c_str(), where.c_str());
+    return by_signal ? 130 : 1;
   }
   if (closed) return 0;
 
   if (offline) {
     std::error_code ec;
-    std::fprintf(stderr, "intro: rendered %llu frames to %s\n", static_cast<unsigned long long>(offline->frames()),
-                 fs::absolute(render, ec).string().c_str());
+    std::fprintf(stderr, "intro: rendered %llu frames to %s; the export is complete\n",
+                 static_cast<unsigned long long>(offline->frames()), fs::absolute(render, ec).string().c_str());
   }
   // Last, as DOS would have left it, with the shell's prompt on the cursor's row.
   const bool text_mode = machine->read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;

@@ -1,9 +1,38 @@
 #include "apps/intro_options.h"
 
+#include <cstdio>
+
 #include "apps/machine_options.h"
 #include "apps/seek_option.h"
+#include "platform/environment.h"
+#include "platform/host/video_formats.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace apps {
+
+namespace {
+
+// A scene that waits for one exact music row (the flashing rotozoom's cue) looks at the music
+// once a frame: a frame that lasts longer than a row can let its row pass unseen, and the run
+// would wait for ever. A row is 6 ticks of the sound system's 51.2 a second.
+constexpr double ROW_SECONDS = 6 / 51.2;
+
+// --fps N holds each frame for a whole number of retraces (70.09 a second).
+double frame_seconds(unsigned fps) {
+  const double retrace_seconds = static_cast<double>(platform::VGA_DOTS_PER_LINE * platform::VGA_LINES_PER_FRAME) / platform::VGA_DOT_CLOCK_HZ;
+  return platform::pace_retraces_for_fps(fps) * retrace_seconds;
+}
+
+unsigned slowest_fps() {
+  unsigned fps = 1;
+  while (frame_seconds(fps) >= ROW_SECONDS) ++fps;
+  return fps;
+}
+
+std::string milliseconds(double seconds) { return std::to_string(static_cast<int>(seconds * 1000 + 0.5)) + " ms"; }
+
+}  // namespace
 
 const ProgramInfo& intro_program() {
   static const ProgramInfo program = [] {
@@ -13,7 +42,8 @@ const ProgramInfo& intro_program() {
         "The presentation on its virtual PC: a window with sound, headless, or exported offline.",
         {
             {"render", "DIR|FILE.mp4", "export offline: frames, audio.wav, textpage.bin, markers.tsv in DIR, or one video file (ffmpeg)"},
-            {"fps", "N", "pace of the loops not tied to the retrace (default 35)"},
+            {"fps", "N", "pace every loop not tied to the retrace at the whole number of refreshes nearest N a second, "
+                         "at least " + std::to_string(slowest_fps()) + " (default: each loop's own, see the README)"},
             {"scale", "N", "window and video size, 320x240 per unit (default 3)"},
             {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
             {"headless", "", "real time without a window"},
@@ -89,10 +119,22 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
       error = "--render needs a directory or a video file name";
       return std::nullopt;
     }
+    if (platform::host::names_unmade_video(o.render)) {
+      error = "--render \"" + o.render + "\": the export makes videos as " + platform::host::made_video_extensions() +
+              ", or a directory of frames; not this format";
+      return std::nullopt;
+    }
   }
   if (parsed.has("fps")) {
     const auto v = decimal_option(parsed, "fps", 1, 1000, error);
     if (!v) return std::nullopt;
+    if (frame_seconds(*v) >= ROW_SECONDS) {
+      error = "--fps " + std::to_string(*v) + " is too slow: a frame would last " + milliseconds(frame_seconds(*v)) +
+              ", longer than a music row (" + milliseconds(ROW_SECONDS) +
+              "), and a scene waiting for one exact row could miss it and never end; the slowest is " +
+              std::to_string(slowest_fps());
+      return std::nullopt;
+    }
     o.fps = *v;
   }
   if (parsed.has("scale")) {
@@ -118,7 +160,7 @@ platform::MachineConfig machine_config(const IntroOptions& options, char** envir
                              const std::string& executable_directory) {
   platform::MachineConfig config = options.machine;
   config.pace_fps = options.fps;
-  for (char** e = environment; e && *e; ++e) config.environment.emplace_back(*e);
+  config.environment = platform::program_environment(environment);
   config.current_directory = ".";
   if (!executable_directory.empty()) config.data_directories.push_back(executable_directory);
   config.data_directories.emplace_back(KALVOR_DATA_DIR);

@@ -13,7 +13,7 @@ namespace apps {
 
 struct IntroOptions {
   std::string render;           // offline export target: a directory, or a video file for ffmpeg
-  unsigned fps = 35;            // pace of the loops not tied to the retrace
+  unsigned fps = 0;             // pace of the loops not tied to the retrace; 0: each loop's own
   int scale = 3;                // window and video size: 320x240 per unit
   bool fullscreen = false;
   bool headless = false;        // real time without a window
@@ -30,8 +30,8 @@ const ProgramInfo& intro_program();
 // Reads the parsed options; on a bad value returns nothing and sets `error`.
 std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::string& error);
 
-// The machine the presentation runs on: the card and memory options, the pace, the host's
-// environment (so that ULTRASND= reaches the program), the current directory, and the data
+// The machine the presentation runs on: the card and memory options, the pace, the program's
+// fixed environment with the host's ULTRASND and BLASTER in it, the current directory, and the data
 // directories where the music module is found when it is not in the current directory: the
 // executable's own directory first, then the installed data directory.
 platform::MachineConfig machine_config(const IntroOptions& options, char** environment,

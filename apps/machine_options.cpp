@@ -1,5 +1,7 @@
 #include "apps/machine_options.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace apps {
@@ -25,8 +27,26 @@ std::optional<platform::CardKind> card_kind(const std::string& name) {
   return std::nullopt;
 }
 
+// Lines the PC's own chips hold. A card there would share its line with them, and the sound
+// system's handler would take their interrupts (or never see its own).
+struct HeldLine {
+  uint8_t line;
+  const char* what;  // completes "--card-irq N ..."
+};
+constexpr std::array<HeldLine, 4> HELD_LINES = {{
+    {0, "is the timer's line (PIT channel 0)"},
+    {1, "is the keyboard's line"},
+    {2, "carries the second interrupt controller's lines (the cascade)"},
+    {8, "is the real-time clock's line, whose interrupt drives the sound system's timer"},
+}};
+
+const HeldLine* held_line(uint32_t line) {
+  const auto it = std::find_if(HELD_LINES.begin(), HELD_LINES.end(), [&](const HeldLine& h) { return h.line == line; });
+  return it == HELD_LINES.end() ? nullptr : &*it;
+}
+
 std::string port_range() { return hex_text(platform::CARD_PORT_MIN) + "-" + hex_text(platform::CARD_PORT_MAX); }
-std::string irq_range() { return "0-" + std::to_string(IRQ_LINES - 1); }
+std::string irq_range() { return "3-" + std::to_string(IRQ_LINES - 1) + " but 8"; }
 std::string dma_range() { return "0-" + std::to_string(DMA_CHANNELS - 1); }
 
 }  // namespace
@@ -60,6 +80,11 @@ bool read_machine_options(const ParsedOptions& parsed, platform::MachineConfig& 
   if (parsed.has("card-irq")) {
     const auto v = decimal_option(parsed, "card-irq", 0, IRQ_LINES - 1, error);
     if (!v) return false;
+    if (const HeldLine* held = held_line(*v)) {
+      error = "--card-irq " + std::to_string(*v) + " " + held->what + "; the card needs a line of its own (" +
+              irq_range() + ")";
+      return false;
+    }
     config.card_irq = static_cast<uint8_t>(*v);
   }
   if (parsed.has("card-dma")) {

@@ -1,6 +1,7 @@
 #include "apps/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace apps {
@@ -34,6 +35,8 @@ std::optional<uint32_t> parse_digits(const std::string& text, uint32_t base, uin
   if (value < min) return std::nullopt;
   return static_cast<uint32_t>(value);
 }
+
+bool looks_like_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1])); }
 
 }  // namespace
 
@@ -70,6 +73,12 @@ std::optional<ParsedOptions> parse_options(const std::vector<std::string>& args,
       parsed.values[name] = "";
     } else if (equals != std::string::npos) {
       parsed.values[name] = arg.substr(equals + 1);
+    } else if (i + 1 < args.size() && looks_like_option(args[i + 1])) {
+      // "--render --headless" means a forgotten value far more often than a file named so; the
+      // "--render=--headless" form still says the latter.
+      error = "option --" + name + " needs a value (" + spec->value_name + "), and \"" + args[i + 1] +
+              "\" is an option (write --" + name + "=" + args[i + 1] + " if it is the value)";
+      return std::nullopt;
     } else if (i + 1 < args.size()) {
       parsed.values[name] = args[++i];
     } else {

@@ -12,6 +12,8 @@
 // directory and the installed data directory.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -21,10 +23,12 @@
 
 #include "apps/data_directories.h"
 #include "apps/machine_options.h"
+#include "apps/music_report.h"
 #include "apps/options.h"
 #include "apps/player_render.h"
 #include "apps/song_length.h"
 #include "apps/terminal_player.h"
+#include "platform/host/music_watchdog.h"
 #include "platform/host/program_name.h"
 #include "platform/host/status_block.h"
 #include "platform/host/terminal.h"
@@ -117,15 +121,33 @@ platform::MachineConfig machine_for(const PlayerOptions& o, const std::string& m
   return config;
 }
 
-// Why a module did not play, in the same words for --render, --trace and interactive play.
-void report_failure(const std::string& module, const platform::MachineConfig& config, sound::PlayResult result) {
-  std::error_code error;
-  std::string reason(sound::play_failure_text(result));
-  if (result == sound::PlayResult::NotAModule && !fs::is_regular_file(module, error)) reason = "no such file";
-  if (result == sound::PlayResult::NoCard) {
-    reason += config.card == platform::CardKind::None ? " (--card none)" : " (is the card where the sound system looks for it?)";
+// Why a module did not play, in the same words for --render, --trace and interactive play, told
+// from what the machine saw: what DOS did with the file, the card against the settings.
+std::string play_failure(platform::Machine& machine, const std::string& module, sound::PlayResult result) {
+  switch (result) {
+    case sound::PlayResult::NotAModule: return apps::module_load_failure(machine, machine.config().command_tail);
+    case sound::PlayResult::NoCard: return apps::card_absent_reason(machine, sound::state());
+    default: return module + ": " + std::string(sound::play_failure_text(result));
   }
-  std::fprintf(stderr, "player: %s: %s\n", module.c_str(), reason.c_str());
+}
+
+void report(const std::string& failure) { std::fprintf(stderr, "player: %s\n", failure.c_str()); }
+
+// A failure found by a run on a machine that is gone (the scan, the render): the same start on a
+// machine of the same make, ended at once, shows what DOS saw.
+void report_failure(const std::string& module, const platform::MachineConfig& config, sound::PlayResult result) {
+  platform::Machine machine(config);
+  sound::PlayHooks hooks;
+  hooks.step = [] { return false; };
+  const sound::PlayResult again = sound::play_module(machine, config.command_tail, hooks);
+  report(play_failure(machine, module, again == sound::PlayResult::Played ? result : again));
+}
+
+bool names_wav(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return name.size() > 4 && ext.size() == 4 && std::equal(ext.begin(), ext.end(), ".wav", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
 }
 
 // --- offline render ------------------------------------------------------------------------
@@ -148,6 +170,10 @@ std::optional<std::vector<std::string>> render_targets(const PlayerOptions& o, s
     std::string target = out;
     if (hole != std::string::npos) target.replace(hole, 2, stem);
     else if (directory) target = (fs::path(out) / (stem + ".wav")).string();
+    if (!names_wav(target)) {
+      error = "--render \"" + target + "\": the player writes a WAV file, so the name must end in .wav";
+      return std::nullopt;
+    }
     if (!seen.insert(target).second) {
       error = "two files would render to " + target;
       return std::nullopt;
@@ -164,7 +190,9 @@ bool render_one(const PlayerOptions& o, const std::string& module, const std::st
   job.seconds = o.seconds;
   job.loops = o.loops;
   apps::SongLength length;
-  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
+  // The song's length only feeds the progress bar, which only a terminal shows: elsewhere the
+  // scan would double the render's work for nothing.
+  if (!o.seconds && isatty(STDERR_FILENO) && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
     job.expected_seconds = length.seconds;
   }
   const apps::RenderOutcome outcome = apps::render_module(job);
@@ -172,8 +200,12 @@ bool render_one(const PlayerOptions& o, const std::string& module, const std::st
     report_failure(module, job.machine, outcome.played);
     return false;
   }
+  if (!outcome.stalled.empty()) {
+    report(outcome.stalled);
+    return false;
+  }
   if (!outcome.written) {
-    std::fprintf(stderr, "player: cannot write %s\n", target.c_str());
+    report("cannot write " + target + ": " + outcome.write_error);
     return false;
   }
   if (outcome.hit_limit) {
@@ -198,9 +230,10 @@ int trace(const PlayerOptions& o) {
   const std::string& module = o.modules.front();
   const platform::MachineConfig config = machine_for(o, module);
   bool cut = false;
-  const sound::PlayResult result = sound::run_trace(config, config.command_tail, o.ticks, stdout, &cut);
+  platform::Machine machine(config);
+  const sound::PlayResult result = sound::run_trace(machine, config.command_tail, o.ticks, stdout, &cut);
   if (result != sound::PlayResult::Played) {
-    report_failure(module, config, result);
+    report(play_failure(machine, module, result));
     return 1;
   }
   if (cut) {
@@ -242,6 +275,9 @@ FileRun play_one(const PlayerOptions& o, size_t index, platform::host::KeyInput&
     std::fprintf(stderr, "player: %s\n", reason.c_str());
     return {false, apps::AfterRun::Quit};
   }
+  // Only the card is watched: the user may pause the music (the 0 key), which holds its position.
+  host.set_position_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; }, false);
+  std::string stalled;
   {
     platform::Machine machine(config, &host);
     machine.exec(sound::program_image(), [&](platform::Regs& regs) {
@@ -249,8 +285,17 @@ FileRun play_one(const PlayerOptions& o, size_t index, platform::host::KeyInput&
       sound::start_program(regs);
       sound::call_entry(sound::SND_STANDALONE_MAIN, regs);
     });
+    // The card stopped taking bytes (its interrupt or DMA elsewhere): the host ended the play.
+    if (host.music_timed_out()) {
+      const platform::host::MusicWatchdog& w = host.watchdog();
+      stalled = apps::music_stall_message(machine, sound::state(), w.stall(), w.last_position(), config.command_tail);
+    }
   }
   if (block) block->finish();
+  if (!stalled.empty()) {
+    report(stalled);
+    return {false, apps::AfterRun::Next};
+  }
   if (!host.reached_key_loop()) {  // it said MOD ERROR or SB ERROR where the scan did not
     std::fprintf(stderr, "player: %s: the sound system's own player could not start it (it takes %u characters "
                  "of a file name; this one has %zu)\n", module.c_str(), sound::FILE_NAME_MAX, config.command_tail.size());

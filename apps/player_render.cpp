@@ -1,10 +1,14 @@
 #include "apps/player_render.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "apps/music_report.h"
 #include "apps/song_watch.h"
+#include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
 #include "platform/host/wav_writer.h"
 #include "platform/sound_card.h"
@@ -24,11 +28,12 @@ class RenderHost : public platform::Host {
   RenderHost(std::string path, double limit_seconds) : path_(std::move(path)), limit_seconds_(limit_seconds) {}
 
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override {
+    watchdog_.heard();
     if (failed_) return;
     if (!wav_.is_open()) {
       channels_ = stereo ? 2 : 1;
       if (!wav_.open(path_, byte_rate / channels_, static_cast<uint16_t>(channels_))) {
-        failed_ = true;
+        fail();
         return;
       }
       byte_limit_ = limit_seconds_ * byte_rate;
@@ -41,7 +46,7 @@ class RenderHost : public platform::Host {
       faded_bytes(bytes, take);
       return;
     }
-    if (take != 0 && !wav_.write(bytes, take)) failed_ = true;
+    if (take != 0 && !wav_.write(bytes, take)) fail();
   }
 
   // From now on the output falls linearly to silence over `seconds`, and then the render is full.
@@ -57,8 +62,13 @@ class RenderHost : public platform::Host {
   double seconds_written() const {
     return byte_rate_ == 0 ? 0.0 : static_cast<double>(wav_.data_bytes()) / byte_rate_;
   }
-  bool finish() { return !failed_ && (!wav_.is_open() || wav_.close()); }
+  bool finish() {
+    if (!failed_ && wav_.is_open() && !wav_.close()) fail();
+    return !failed_;
+  }
   bool failed() const { return failed_; }
+  const std::string& why_failed() const { return why_; }
+  platform::host::MusicWatchdog& watchdog() { return watchdog_; }
 
  private:
   void faded_bytes(const uint8_t* bytes, size_t count) {
@@ -69,11 +79,17 @@ class RenderHost : public platform::Host {
       b = static_cast<uint8_t>(std::lround(SILENCE + (b - SILENCE) * gain));
       ++faded_;
     }
-    if (!out.empty() && !wav_.write(out.data(), out.size())) failed_ = true;
+    if (!out.empty() && !wav_.write(out.data(), out.size())) fail();
+  }
+  void fail() {
+    failed_ = true;
+    why_ = std::strerror(errno);
   }
 
   std::string path_;
+  std::string why_;
   platform::host::WavWriter wav_;
+  platform::host::MusicWatchdog watchdog_;
   double limit_seconds_;
   double byte_limit_ = 0;
   uint32_t byte_rate_ = 0;
@@ -123,27 +139,46 @@ RenderOutcome render_module(const RenderJob& job) {
   // lead of music: the card plays it before the render stops or fades.
   std::optional<platform::Time> tail_end;
   std::optional<platform::Time> fade_start;
-  sound::PlayHooks hooks;
-  hooks.loaded = [&] { loop_end.follow(); };
-  hooks.step = [&] {
+  // Music that stops (a paused mode, a card whose interrupt or DMA goes elsewhere) ends the
+  // render with the reason instead of a short or missing file.
+  host.watchdog().set_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; });
+  // The watchdog looks every 10 ms of machine time, about as often as a display would, and the
+  // progress line is told every 100 ms, not after every timer interrupt: the line's text alone,
+  // made a thousand times a machine second, cost as much as the whole render.
+  constexpr platform::Time LOOK_INTERVAL = 10 * platform::PS_PER_MS;
+  constexpr platform::Time PROGRESS_INTERVAL = 100 * platform::PS_PER_MS;
+  platform::Time next_look = 0, next_progress = 0;
+  const auto step = [&] {
     if (host.full() || host.failed()) return false;
     platform::idle();
-    progress.update(host.seconds_written(), progress_detail(host.seconds_written()));
     const platform::Time now = platform::machine().now();
+    const bool look = now >= next_look;
+    if (look) next_look = now + LOOK_INTERVAL;
+    if (now >= next_progress) {
+      next_progress = now + PROGRESS_INTERVAL;
+      progress.update(host.seconds_written(), progress_detail(host.seconds_written()));
+    }
     const sound::SoundState& s = sound::state();
     const platform::Time lead = platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
     if (!tail_end && s.play_state == sound::SONG_ENDED) tail_end = now + lead;
     if (tail_end && now >= *tail_end) return false;
     if (!job.seconds && !fade_start && !tail_end && loop_end.reached()) fade_start = now + lead;
     if (fade_start && now >= *fade_start) host.start_fade(RENDER_FADE_SECONDS);
+    if (look && host.watchdog().expired(now)) {
+      const platform::host::MusicWatchdog& w = host.watchdog();
+      outcome.stalled = music_stall_message(machine, s, w.stall(), w.last_position(), job.machine.command_tail);
+      return false;
+    }
     return true;
   };
-  outcome.played = sound::play_module(machine, job.machine.command_tail, hooks);
+  outcome.played = sound::play_module(machine, job.machine.command_tail,
+                                      sound::PlayHooks<decltype(step)>{[&] { loop_end.follow(); }, step});
   outcome.hit_limit = !job.seconds && !tail_end && !fade_start && host.at_limit();
   outcome.seconds = host.seconds_written();
   if (outcome.played == sound::PlayResult::Played) progress.complete(progress_detail(outcome.seconds));
   progress.finish();
   outcome.written = outcome.played != sound::PlayResult::Played || host.finish();
+  if (!outcome.written) outcome.write_error = host.why_failed();
   return outcome;
 }
 

@@ -33,6 +33,8 @@ struct RenderOutcome {
   bool written = true;         // the WAV was written in full
   double seconds = 0;          // of audio written
   bool hit_limit = false;      // stopped at the 600 s limit, the song still going
+  std::string stalled;         // why the music stopped, when the watchdog ended the render
+  std::string write_error;     // why the WAV could not be written
 };
 
 RenderOutcome render_module(const RenderJob& job);

@@ -49,6 +49,25 @@ enum DosError : uint16_t {
 constexpr uint16_t FIRST_MCB_SEGMENT = 0x0800;
 constexpr size_t DOS_HANDLES = 20;
 constexpr uint16_t FIRST_FILE_HANDLE = 5;
+constexpr size_t FILE_JOURNAL_LIMIT = 256;
+
+// What became of a file the program asked DOS to open. A program that examines no result leaves
+// its failures untold; the host reads this record to say what really happened.
+struct FileOpen {
+  std::string name;                    // as the program gave it
+  std::string path;                    // the host file it resolved to, when it did
+  std::vector<std::string> looked_in;  // host directories searched, in order
+  uint16_t error = 0;                  // 0 when opened, else the DOS error code returned
+  std::string why;                     // the host's reason for a refusal ("a directory", ...)
+  uint32_t bytes_read = 0;
+  bool reached_end = false;            // a read gave fewer bytes than asked
+};
+
+// An allocation DOS refused: what was asked and the largest free block there was.
+struct RefusedAllocation {
+  uint16_t wanted = 0;
+  uint16_t largest = 0;
+};
 
 class Dos {
  public:
@@ -71,6 +90,9 @@ class Dos {
     uint16_t paragraphs;
   };
   std::vector<Block> memory_chain() const;  // empty when the chain is broken
+  // The opens of the current (or last) program, in order; the first FILE_JOURNAL_LIMIT only.
+  const std::vector<FileOpen>& file_opens() const { return opens_; }
+  const std::optional<RefusedAllocation>& last_refused_allocation() const { return refused_; }
   uint16_t largest_free_block() const;
 
  private:
@@ -92,7 +114,10 @@ class Dos {
   struct OpenFile {
     std::FILE* file = nullptr;
     bool writable = false;
+    size_t journal = SIZE_MAX;  // its entry in opens_, if it has one
   };
+  FileOpen* journal_entry(size_t index);
+  size_t record_open(FileOpen entry);
   std::optional<std::filesystem::path> resolve(const std::string& dos_name, bool for_create) const;
   // A zero-terminated DOS file name; none when no 0 comes within a path's length (a name cut
   // short would open some other file).
@@ -114,7 +139,9 @@ class Dos {
   uint16_t current_psp_ = 0;
   bool last_host_stopped_ = false;
   std::array<OpenFile, DOS_HANDLES> files_{};
-  std::vector<uint8_t> transfer_;  // bounce buffer for reads and writes that wrap at 1 MiB
+  std::vector<uint8_t> transfer_;
+  std::vector<FileOpen> opens_;
+  std::optional<RefusedAllocation> refused_;  // bounce buffer for reads and writes that wrap at 1 MiB
 };
 
 }  // namespace platform

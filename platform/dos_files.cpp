@@ -1,6 +1,8 @@
 // DOS file handles over the host file system.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <unistd.h>
@@ -46,6 +48,21 @@ std::vector<std::string> split_dos_path(std::string name) {
   if (!part.empty()) parts.push_back(part);
   return parts;
 }
+
+// Why a host path is no file the program can read, in the words a user would look for.
+std::string not_a_file_reason(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error) return error.message();
+  switch (status.type()) {
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::fifo: return "a FIFO (named pipe)";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
+  }
+}
 }  // namespace
 
 std::optional<std::string> Dos::string_at(uint16_t segment, uint16_t offset) const {
@@ -86,28 +103,52 @@ Dos::OpenFile* Dos::file_for(uint16_t handle) {
   return &files_[handle];
 }
 
+size_t Dos::record_open(FileOpen entry) {
+  if (opens_.size() >= FILE_JOURNAL_LIMIT) return SIZE_MAX;
+  opens_.push_back(std::move(entry));
+  return opens_.size() - 1;
+}
+
+FileOpen* Dos::journal_entry(size_t index) { return index < opens_.size() ? &opens_[index] : nullptr; }
+
 void Dos::open(Regs& regs) {
   const std::optional<std::string> given = string_at(regs.ds, regs.dx);
-  if (!given) return fail(regs, DOS_PATH_NOT_FOUND);
+  FileOpen record;
+  if (!given) {
+    record.why = "the name is longer than DOS allows (" + std::to_string(MAX_PATH_BYTES) + ")";
+    record.error = DOS_PATH_NOT_FOUND;
+    record_open(std::move(record));
+    return fail(regs, DOS_PATH_NOT_FOUND);
+  }
   const std::string& name = *given;
+  record.name = name;
+  auto refuse = [&](uint16_t error, std::string why) {
+    record.error = error;
+    record.why = std::move(why);
+    record_open(std::move(record));
+    fail(regs, error);
+  };
   const uint8_t access = regs.al() & 0x07;  // bit 7 (not inherited) changes nothing here
-  if (access > 2) return fail(regs, DOS_INVALID_FUNCTION);
+  if (access > 2) return refuse(DOS_INVALID_FUNCTION, "an access mode DOS does not know");
   const bool writable = access != 0;
+  record.looked_in.push_back(machine_.config().current_directory);
   std::optional<fs::path> path = resolve(name, false);
   const bool plain_name = split_dos_path(name).size() == 1 && name.find(':') == std::string::npos;
   if (!path && plain_name && !writable) {
     for (const std::string& directory : machine_.config().data_directories) {
+      record.looked_in.push_back(directory);
       if ((path = find_entry(directory, name))) break;
     }
   }
   std::error_code error;
-  if (!path) return fail(regs, DOS_FILE_NOT_FOUND);
-  if (!fs::is_regular_file(*path, error)) return fail(regs, DOS_ACCESS_DENIED);
+  if (!path) return refuse(DOS_FILE_NOT_FOUND, "not found");
+  record.path = path->string();
+  if (!fs::is_regular_file(*path, error)) return refuse(DOS_ACCESS_DENIED, not_a_file_reason(*path));
   const int handle = free_handle();
-  if (handle < 0) return fail(regs, DOS_TOO_MANY_FILES);
+  if (handle < 0) return refuse(DOS_TOO_MANY_FILES, "too many open files");
   std::FILE* file = std::fopen(path->c_str(), writable ? "r+b" : "rb");
-  if (!file) return fail(regs, DOS_ACCESS_DENIED);
-  files_[handle] = OpenFile{file, writable};
+  if (!file) return refuse(DOS_ACCESS_DENIED, std::strerror(errno));
+  files_[handle] = OpenFile{file, writable, record_open(std::move(record))};
   regs.ax = static_cast<uint16_t>(handle);
 }
 
@@ -119,7 +160,7 @@ void Dos::create(Regs& regs) {
   if (handle < 0) return fail(regs, DOS_TOO_MANY_FILES);
   std::FILE* file = std::fopen(path->c_str(), "w+b");
   if (!file) return fail(regs, DOS_ACCESS_DENIED);
-  files_[handle] = OpenFile{file, true};
+  files_[handle] = OpenFile{file, true, SIZE_MAX};
   regs.ax = static_cast<uint16_t>(handle);
 }
 
@@ -147,6 +188,10 @@ void Dos::read(Regs& regs) {
   OpenFile* f = file_for(regs.bx);
   if (!f) return fail(regs, DOS_INVALID_HANDLE);
   const size_t got = std::fread(transfer_.data(), 1, regs.cx, f->file);
+  if (FileOpen* record = journal_entry(f->journal)) {
+    record->bytes_read += static_cast<uint32_t>(got);
+    record->reached_end |= got < regs.cx;
+  }
   for (size_t i = 0; i < got; ++i) machine_.write8(static_cast<uint32_t>(start + i), transfer_[i]);
   regs.ax = static_cast<uint16_t>(got);
 }

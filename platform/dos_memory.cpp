@@ -90,6 +90,7 @@ void Dos::allocate(Regs& regs) {
     return;
   }
   regs.bx = largest_free_block();
+  refused_ = RefusedAllocation{wanted, regs.bx};
   fail(regs, DOS_INSUFFICIENT_MEMORY);
 }
 

@@ -76,28 +76,50 @@ struct Machine::Impl {
   // entry to be read again (a fire_event() that left by an exception).
   // Equal times go to the device attached first.
   bool schedule_stale = false;
+  // What the hot paths compare against: the earliest of both kinds, and the earliest sync, each
+  // 0 while the schedule is stale so that the slow path reads it again.
+  Time horizon = 0;
+  Time sync_horizon = 0;
   Time earliest = NEVER;
   size_t earliest_slot = 0;
   Time earliest_sync = NEVER;
   size_t earliest_sync_slot = 0;
 
+  // The scans keep their running minimum in locals: stores to the members inside the loop would
+  // make the compiler reload the schedule's bounds on every entry.
   void find_earliest_event() {
-    earliest = NEVER;
-    for (size_t i = 0; i < schedule.size(); ++i) {
-      if (schedule[i].event < earliest) {
-        earliest = schedule[i].event;
-        earliest_slot = i;
+    Time best = NEVER;
+    size_t best_slot = 0;
+    const Scheduled* entries = schedule.data();
+    for (size_t i = 0, n = schedule.size(); i < n; ++i) {
+      if (entries[i].event < best) {
+        best = entries[i].event;
+        best_slot = i;
       }
     }
+    earliest = best;
+    earliest_slot = best_slot;
   }
   void find_earliest_sync() {
-    earliest_sync = NEVER;
-    for (size_t i = 0; i < schedule.size(); ++i) {
-      if (schedule[i].sync < earliest_sync) {
-        earliest_sync = schedule[i].sync;
-        earliest_sync_slot = i;
+    Time best = NEVER;
+    size_t best_slot = 0;
+    const Scheduled* entries = schedule.data();
+    for (size_t i = 0, n = schedule.size(); i < n; ++i) {
+      if (entries[i].sync < best) {
+        best = entries[i].sync;
+        best_slot = i;
       }
     }
+    earliest_sync = best;
+    earliest_sync_slot = best_slot;
+  }
+  void update_horizons() {
+    horizon = schedule_stale ? 0 : std::min(earliest, earliest_sync);
+    sync_horizon = schedule_stale ? 0 : earliest_sync;
+  }
+  void mark_stale() {
+    schedule_stale = true;
+    update_horizons();
   }
   void read_schedule(Scheduled& entry) {
     entry.event = entry.device->next_event();
@@ -121,12 +143,14 @@ struct Machine::Impl {
     } else if (slot == earliest_sync_slot && entry.sync != earliest_sync) {
       find_earliest_sync();
     }
+    update_horizons();
   }
   void refresh_all() {
     for (Scheduled& entry : schedule) read_schedule(entry);
     find_earliest_event();
     find_earliest_sync();
     schedule_stale = false;
+    update_horizons();
   }
 
   // Poll detection: the sequence number counts every program-visible call.
@@ -136,7 +160,7 @@ struct Machine::Impl {
   uint8_t last_in_value = 0;
 
   uint64_t interrupts_taken = 0;
-  Time last_pace_point = 0;
+  uint64_t last_paced_retrace = 0;  // the retrace count at which pace_frame last returned
 
   std::unique_ptr<Bios> bios;
   std::unique_ptr<Pic> pic;
@@ -169,7 +193,7 @@ Machine::Machine(MachineConfig config, Host* host)
   impl_->dma = std::make_unique<Dma>(*this);
   attach(impl_->dma.get());
   if (config_.card != CardKind::None) {
-    impl_->card = std::make_unique<SoundCard>(*this, config_);
+    impl_->card = std::make_unique<SoundCard>(*this, config_, impl_->dma->channel_line(config_.card_dma));
     attach(impl_->card.get());
   }
   if (config_.ems) {
@@ -311,14 +335,23 @@ Time Machine::next_event_time() {
   return s.earliest;
 }
 
-inline void Machine::sync_if_due(Device& device) {
+// The one place where devices catch up: before any port access (so what a device shows, or
+// what it reads of another device's registers, is of the access's own time) and before any event
+// fires (so nothing lazily kept falls behind an interrupt). Devices never bring each other up to
+// date.
+inline void Machine::catch_up(Time upto) {
   Impl& s = *impl_;
+  if (s.sync_horizon > upto) return;
   if (s.schedule_stale) s.refresh_all();
-  if (device.scheduled_on_ != this) {
-    device.sync(now_);  // not on this machine's schedule: it may have work at any time
-  } else if (device.sync_due_ <= now_) {
-    device.sync(now_);
-    s.refresh(device.schedule_slot_);
+  if (s.earliest_sync <= upto) catch_up_all(upto);
+}
+
+void Machine::catch_up_all(Time upto) {
+  Impl& s = *impl_;
+  for (size_t slot = 0; slot < s.schedule.size(); ++slot) {
+    if (s.schedule[slot].sync > upto) continue;
+    s.schedule[slot].device->sync(upto);
+    s.refresh(slot);
   }
 }
 
@@ -342,20 +375,19 @@ void Machine::run_until(Time target) {
     const Time due = next_event_time();
     if (due > target) break;
     if (due > now_) now_ = due;
+    // What happened before this moment first; what happens at it goes in attach order.
+    if (s.earliest_sync < now_) {
+      catch_up_all(now_ - 1);
+      if (next_event_time() != due) continue;  // the catching up moved the schedule: look again
+    }
     const size_t slot = s.earliest_slot;
-    s.schedule_stale = true;  // until the device has told its next event (it may throw)
+    s.mark_stale();  // until the device has told its next event (it may throw)
     s.schedule[slot].device->fire_event();
     s.schedule_stale = false;
     s.refresh(slot);
   }
   if (target > now_) now_ = target;
-  if (s.earliest_sync <= now_) {
-    for (size_t slot = 0; slot < s.schedule.size(); ++slot) {
-      if (s.schedule[slot].sync > now_) continue;
-      s.schedule[slot].device->sync(now_);
-      s.refresh(slot);
-    }
-  }
+  catch_up(now_);
   if (interrupt_flag_ && s.pic->may_interrupt()) take_interrupts();
 }
 
@@ -363,8 +395,7 @@ void Machine::run_until(Time target) {
 // interrupt that could be taken. Then the clock just moves.
 inline bool Machine::quiet_until(Time target) const {
   const Impl& s = *impl_;
-  return !s.schedule_stale && target < s.earliest && target < s.earliest_sync &&
-         !(interrupt_flag_ && s.pic->may_interrupt());
+  return target < s.horizon && !(interrupt_flag_ && s.pic->may_interrupt());
 }
 
 inline void Machine::pay(Time cost) {
@@ -403,7 +434,7 @@ uint8_t Machine::in8(uint16_t port) {
   Device* device = s.ports[port];
   uint8_t value = 0xFF;
   if (device) {
-    sync_if_due(*device);
+    catch_up(now_);
     value = device->in(port);
   }
   const bool polling = device && port == s.last_in_port && s.call_sequence == s.last_in_sequence &&
@@ -424,7 +455,7 @@ void Machine::out8(uint16_t port, uint8_t value) {
   Impl& s = *impl_;
   ++s.call_sequence;
   if (Device* device = s.ports[port]) {
-    sync_if_due(*device);
+    catch_up(now_);
     device->out(port, value);
   }
   pay(PORT_ACCESS_COST);
@@ -462,22 +493,33 @@ void Machine::idle() {
   advance(due > now_ ? due - now_ : 0);
 }
 
-void Machine::pace_frame() {
+unsigned pace_retraces_for_fps(unsigned fps) {
+  constexpr uint64_t DOTS_PER_FRAME = VGA_DOTS_PER_LINE * VGA_LINES_PER_FRAME;
+  const uint64_t per_frame = DOTS_PER_FRAME * std::max(1u, fps);
+  const uint64_t nearest = (2 * VGA_DOT_CLOCK_HZ + per_frame) / (2 * per_frame);
+  return static_cast<unsigned>(std::max<uint64_t>(1, nearest));
+}
+
+// Frames are counted in retrace starts, when the display takes the picture. A frame drawn in
+// time is shown from the retrace after the previous paced frame for exactly `retraces`
+// refreshes; a frame that comes late (or the first of a loop) waits for the next retrace only,
+// so that it is shown at least once and the next one starts on a retrace again. Pacing against
+// the display rather than a clock of its own holds every frame for the same whole number of
+// refreshes: a 1/35 s clock against the 70.09 Hz display held one frame in 405 for three.
+void Machine::pace_frame(unsigned retraces) {
   Impl& s = *impl_;
   ++s.call_sequence;
-  const Time period = PS_PER_SECOND / std::max(1u, config_.pace_fps);
-  const Time target = s.last_pace_point + period;
-  if (now_ >= target) {
-    s.last_pace_point = now_;  // late: start afresh from now rather than catching up
-    window();
-    return;
-  }
+  if (config_.pace_fps != 0) retraces = pace_retraces_for_fps(config_.pace_fps);
+  const uint64_t shown = frame_number();
+  uint64_t until = s.last_paced_retrace + std::max(1u, retraces);
+  if (until <= shown) until = shown + 1;
+  const Time target = retrace_start_time(until - 1);
   while (now_ < target) {
     const Time step_end = std::min(next_event_time(), target);
     if (realtime_) host_->sleep_until(step_end);
     advance(step_end > now_ ? step_end - now_ : 0);
   }
-  s.last_pace_point = target;
+  s.last_paced_retrace = until;
 }
 
 void Machine::mark(std::string_view label) {

@@ -27,9 +27,7 @@ class Pic : public Device {
   void withdraw(uint8_t line);
 
   // True when some unmasked request could be taken (cheap test for every interrupt window).
-  bool may_interrupt() const {
-    return (master_.irr & ~master_.imr) != 0 || (slave_.irr & ~slave_.imr) != 0;
-  }
+  bool may_interrupt() const { return unmasked_request_; }
   // The CPU's interrupt acknowledge: the vector of the request to take now, marking it in
   // service, or -1 when nothing may interrupt.
   int acknowledge();
@@ -53,9 +51,14 @@ class Pic : public Device {
   static void write_command(Chip& chip, uint8_t value);
   static void write_data(Chip& chip, uint8_t value);
   uint8_t slave_output() const { return pending_line(slave_, 0) >= 0 ? 0x04 : 0x00; }
+  // Kept after every change of a request or mask register, for may_interrupt().
+  void requests_changed() {
+    unmasked_request_ = (master_.irr & ~master_.imr) != 0 || (slave_.irr & ~slave_.imr) != 0;
+  }
 
   Chip master_;
   Chip slave_;
+  bool unmasked_request_ = false;
 };
 
 }  // namespace platform

@@ -14,16 +14,20 @@ int traced_channels(const SoundState& s) { return std::min<int>(s.channel_count,
 
 PlayResult trace_module(const platform::MachineConfig& config, const std::string& dos_name,
                         std::optional<uint32_t> ticks, const TickVisitor& visit) {
-  const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
   platform::Machine machine(config);
+  return trace_module(machine, dos_name, ticks, visit);
+}
+
+PlayResult trace_module(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                        const TickVisitor& visit) {
+  const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
   uint32_t count = 0;
-  PlayHooks hooks;
-  hooks.loaded = [&] {
+  const auto watch_ticks = [&] {
     set_tick_observer([&] {
       if (++count <= limit) visit(count, state());
     });
   };
-  hooks.step = [&] {
+  const auto step = [&] {
     if (count < limit && state().play_state != SONG_ENDED) {
       platform::idle();
       return true;
@@ -31,17 +35,23 @@ PlayResult trace_module(const platform::MachineConfig& config, const std::string
     set_tick_observer({});  // the trace ends here, not with whatever STOP may still run
     return false;
   };
-  const PlayResult result = play_module(machine, dos_name, hooks);
+  const PlayResult result = play_module(machine, dos_name, PlayHooks<decltype(step)>{watch_ticks, step});
   set_tick_observer({});
   return result;
 }
 
 PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
                      std::optional<uint32_t> ticks, std::FILE* out, bool* cut) {
+  platform::Machine machine(config);
+  return run_trace(machine, dos_name, ticks, out, cut);
+}
+
+PlayResult run_trace(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                     std::FILE* out, bool* cut) {
   bool header_written = false;
   uint32_t last_tick = 0;
   bool ended = false;
-  const PlayResult result = trace_module(config, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
+  const PlayResult result = trace_module(machine, dos_name, ticks, [&](uint32_t tick, const SoundState& s) {
     if (!header_written) {
       write_trace_header(out, traced_channels(s));
       header_written = true;

@@ -27,11 +27,17 @@ using TickVisitor = std::function<void(uint32_t tick, const SoundState& state)>;
 PlayResult trace_module(const platform::MachineConfig& config, const std::string& dos_name,
                         std::optional<uint32_t> ticks, const TickVisitor& visit);
 
+// The same on a machine the caller built, which it may look at afterwards (what DOS saw).
+PlayResult trace_module(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                        const TickVisitor& visit);
+
 // `player --trace`: one tab-separated line per tick after a header line. The binary says what
-// went wrong when it was not Played. `cut`, when given, tells whether the trace stopped at the
-// default limit before the song ended.
+// went wrong when it was not Played (from the machine, when it built it). `cut`, when given,
+// tells whether the trace stopped at the default limit before the song ended.
 PlayResult run_trace(const platform::MachineConfig& config, const std::string& dos_name,
                      std::optional<uint32_t> ticks, std::FILE* out, bool* cut = nullptr);
+PlayResult run_trace(platform::Machine& machine, const std::string& dos_name, std::optional<uint32_t> ticks,
+                     std::FILE* out, bool* cut = nullptr);
 
 // The columns: tick, order, row, speed, tick_divisor, then per channel period, output_volume,
 // sample number (the last selected slot) and step.

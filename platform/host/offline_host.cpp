@@ -1,13 +1,15 @@
 #include "platform/host/offline_host.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "platform/host/png_writer.h"
 #include "platform/host/program_name.h"
 #include "platform/host/stop_signal.h"
+#include "platform/host/video_formats.h"
 #include "platform/vga.h"
 
 namespace platform::host {
@@ -43,6 +46,18 @@ bool run_quietly(const std::string& command) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string seconds_text(Time t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(t) / PS_PER_SECOND);
+  return text;
+}
+
+// NAME.EXT -> NAME.incomplete.EXT: a video that did not complete must not pass for one that did.
+std::string incomplete_name(const std::string& target) {
+  const fs::path p(target);
+  return (p.parent_path() / (p.stem().string() + ".incomplete" + p.extension().string())).string();
+}
+
 std::string frame_name(uint64_t n) {
   char name[32];
   std::snprintf(name, sizeof name, "%06" PRIu64 ".png", n);
@@ -65,17 +80,6 @@ std::string find_program(const std::string& name) {
   return {};
 }
 
-bool renders_video(const std::string& render) {
-  static constexpr std::array<const char*, 3> VIDEO_EXTENSIONS = {".mp4", ".mkv", ".mov"};
-  std::string lower = render;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::any_of(VIDEO_EXTENSIONS.begin(), VIDEO_EXTENSIONS.end(), [&](const char* ext) {
-    const std::string e = ext;
-    return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
-  });
-}
-
-
 OfflineHost::OfflineHost(OfflineSettings settings)
     : settings_(std::move(settings)),
       video_file_(renders_video(settings_.target)) {}
@@ -89,6 +93,40 @@ void OfflineHost::set_stretch(SeekPoint from, std::optional<SeekPoint> to) {
 OfflineHost::~OfflineHost() {
   if (encoder_) pclose(encoder_);
   if (markers_) std::fclose(markers_);
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+void OfflineHost::set_position_probe(std::function<MusicPosition()> probe) {
+  position_probe_ = probe;
+  watchdog_.set_probe(std::move(probe));
+}
+
+// Held for the whole run and given up by the kernel however the process ends, so that a killed
+// export leaves no lock behind.
+bool OfflineHost::lock(const std::string& path, std::string& error) {
+  lock_fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (lock_fd_ < 0 && errno == EISDIR) lock_fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_fd_ < 0) {
+    error = "cannot lock " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    close(lock_fd_);
+    lock_fd_ = -1;
+    error = "another export is writing to " + settings_.target + " right now; not mixing its files with this one's";
+    return false;
+  }
+  return true;
+}
+
+void OfflineHost::write_status(const std::string& line) {
+  if (status_path_.empty()) return;
+  // Whole or not at all: a reader never sees half a line.
+  const std::string temp = status_path_ + ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "w");
+  if (!f) return;
+  const bool written = std::fprintf(f, "%s\n", line.c_str()) > 0;
+  if (std::fclose(f) == 0 && written) std::rename(temp.c_str(), status_path_.c_str());
 }
 
 bool OfflineHost::open(std::string& error) {
@@ -102,6 +140,8 @@ bool OfflineHost::open(std::string& error) {
     }
     const fs::path target = fs::absolute(settings_.target, ec);
     fs::create_directories(target.parent_path(), ec);
+    lock_path_ = target.string() + ".lock";
+    if (!lock(lock_path_, error)) return false;
     video_temp_path_ = target.string() + ".video.mkv";
     audio_path_ = target.string() + ".audio.wav";
     const std::string command =
@@ -127,8 +167,11 @@ bool OfflineHost::open(std::string& error) {
       error = "cannot make " + frames_dir_ + ": " + ec.message();
       return false;
     }
+    if (!lock(dir.string(), error)) return false;
+    status_path_ = (dir / "status.txt").string();
+    write_status("in progress (pid " + std::to_string(getpid()) + "); a run killed before its end leaves this line");
     // Frames of an earlier, longer run would otherwise look like part of this one.
-    static const std::regex FRAME_FILE("[0-9]{6}\\.png");
+    static const std::regex FRAME_FILE("[0-9]{6}\\.png(\\.part)?");
     for (const fs::directory_entry& e : fs::directory_iterator(frames_dir_, ec)) {
       if (std::regex_match(e.path().filename().string(), FRAME_FILE)) fs::remove(e.path(), ec);
     }
@@ -137,10 +180,11 @@ bool OfflineHost::open(std::string& error) {
     const std::string markers_path = (dir / "markers.tsv").string();
     markers_ = std::fopen(markers_path.c_str(), "w");
     if (!markers_) {
-      error = "cannot write " + markers_path;
+      error = "cannot write " + markers_path + ": " + std::strerror(errno);
       return false;
     }
     std::fputs(position_probe_ ? "frame\ttime\tlabel\torder\trow\n" : "frame\ttime\tlabel\n", markers_);
+    std::fflush(markers_);
   }
   if (settings_.progress) progress_ = std::make_unique<Progress>(program_name() + ": rendering", EXPECTED_RUN_SECONDS);
   return true;
@@ -158,8 +202,12 @@ void OfflineHost::write_frame(const VideoFrame& frame) {
       fail("ffmpeg stopped taking frames (see its message above)");
     }
   } else {
+    // Under its own name only once whole: a killed export leaves no half frame.
     const std::string path = frames_dir_ + "/" + frame_name(frame.number);
-    if (!write_png(path, frame_, FRAME_PNG_COMPRESSION)) fail("cannot write " + path);
+    const std::string part = path + ".part";
+    if (!write_png(part, frame_, FRAME_PNG_COMPRESSION) || std::rename(part.c_str(), path.c_str()) != 0) {
+      fail("cannot write " + path + ": " + std::strerror(errno));
+    }
   }
 }
 
@@ -172,6 +220,7 @@ void OfflineHost::video_frame(const VideoFrame& frame) {
     progress_->update(static_cast<double>(frame.time) / PS_PER_SECOND, detail);
   }
   if (!in_stretch(frame)) return;
+  last_frame_end_ = retrace_start_time(frame.number);  // it stays on show until the next retrace
   VideoFrame numbered = frame;
   numbered.number = frame.number - frame_offset_;
   write_frame(numbered);
@@ -267,17 +316,19 @@ void OfflineHost::write_audio(const uint8_t* bytes, size_t count, uint64_t first
   if (!wav_.is_open()) {
     const uint16_t channels = stereo_ ? 2 : 1;
     if (!wav_.open(audio_path_, byte_rate_ / channels, channels)) {
-      fail("cannot write " + audio_path_);
+      fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
       return;
     }
   }
-  if (!wav_.write(bytes + (from - first_index), static_cast<size_t>(to - from))) fail("cannot write " + audio_path_);
+  if (!wav_.write(bytes + (from - first_index), static_cast<size_t>(to - from))) {
+    fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
+  }
 }
 
 // The stream index of the first byte played at or after machine time `t`, on a whole sample.
 uint64_t OfflineHost::stream_index_at(Time t) const {
   const uint16_t channels = stereo_ ? 2 : 1;
-  const uint64_t index = t / PS_PER_SECOND * byte_rate_ + t % PS_PER_SECOND * byte_rate_ / PS_PER_SECOND;
+  const uint64_t index = ticks_within(t, byte_rate_);
   return index - index % channels;
 }
 
@@ -299,6 +350,7 @@ void OfflineHost::write_marker(const HeldMarker& m) {
                static_cast<double>(m.time - stretch_start_) / PS_PER_SECOND, m.label.c_str());
   if (m.position.order >= 0) std::fprintf(markers_, "\t%d\t%d", m.position.order, m.position.row);
   std::fputc('\n', markers_);
+  std::fflush(markers_);  // each line on disk as it comes: a killed export keeps its markers
 }
 
 bool OfflineHost::stretch_ended() const {
@@ -306,34 +358,63 @@ bool OfflineHost::stretch_ended() const {
 }
 
 bool OfflineHost::keep_running() {
-  return !failed() && !watchdog_.expired(last_frame_time_) && !stop_requested() && !stretch_ended();
+  if (failed() || watchdog_.expired(last_frame_time_)) return false;
+  if (settings_.time_limit != 0 && last_frame_time_ >= settings_.time_limit) {
+    time_limit_reached_ = true;
+    return false;
+  }
+  return !stop_requested() && !stretch_ended();
 }
 
-bool OfflineHost::finish(const uint8_t* text_page, std::string& error) {
-  if (progress_) progress_->finish();
-  const bool had_audio = wav_.is_open();
-  if (had_audio && !wav_.close()) fail("cannot write " + audio_path_);
-  if (video_file_) {
-    const int status = encoder_ ? pclose(encoder_) : -1;
-    encoder_ = nullptr;
-    if (!(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)) fail("ffmpeg failed to encode the frames");
-    if (!failed()) {
-      std::string command = shell_quote(find_program("ffmpeg")) + " -hide_banner -loglevel error -y -i " + shell_quote(video_temp_path_);
-      if (had_audio) command += " -i " + shell_quote(audio_path_) + " -map 0:v -map 1:a -c:a aac -b:a 192k";
-      command += " -c:v copy -movflags +faststart " + shell_quote(settings_.target);
-      if (!run_quietly(command)) fail("ffmpeg failed to put the video and the sound together");
-    }
-    std::error_code ec;
-    fs::remove(video_temp_path_, ec);
-    fs::remove(audio_path_, ec);
-  } else {
-    if (markers_ && std::fclose(markers_) != 0) fail("cannot write markers.tsv");
-    markers_ = nullptr;
-    const std::string page_path = (fs::path(settings_.target) / "textpage.bin").string();
-    std::ofstream page(page_path, std::ios::binary);
-    page.write(reinterpret_cast<const char*>(text_page), TEXT_PAGE_BYTES);
-    if (!page.good()) fail("cannot write " + page_path);
+// The card stops before the last frames (the last screen is held without sound): silence, as
+// the card's, up to the end of the last frame, so that the sound ends with the picture.
+void OfflineHost::pad_audio_to_last_frame() {
+  if (!wav_.is_open() || byte_rate_ == 0 || last_frame_end_ <= stretch_start_) return;
+  // A stretch's sound counts from its start, and an end point has cut it already.
+  const uint64_t until = std::min(stream_index_at(last_frame_end_), audio_to_) - stream_index_at(stretch_start_);
+  if (!wav_.pad_to(until, SILENCE)) fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
+}
+
+bool OfflineHost::finish_video(bool complete) {
+  const bool had_audio = wav_.is_open() || fs::exists(audio_path_);
+  const int status = encoder_ ? pclose(encoder_) : -1;
+  encoder_ = nullptr;
+  if (!(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)) fail("ffmpeg failed to encode the frames");
+  video_path_ = complete ? settings_.target : incomplete_name(settings_.target);
+  if (!failed()) {
+    std::string command = shell_quote(find_program("ffmpeg")) + " -hide_banner -loglevel error -y -i " + shell_quote(video_temp_path_);
+    if (had_audio) command += " -i " + shell_quote(audio_path_) + " -map 0:v -map 1:a";
+    command += " " + video_codecs(settings_.target, had_audio) + " " + shell_quote(video_path_);
+    if (!run_quietly(command)) fail("ffmpeg failed to put the video and the sound together");
   }
+  std::error_code ec;
+  fs::remove(video_temp_path_, ec);
+  fs::remove(audio_path_, ec);
+  fs::remove(lock_path_, ec);
+  return !failed();
+}
+
+bool OfflineHost::finish_directory(const uint8_t* text_page) {
+  if (markers_ && std::fclose(markers_) != 0) fail("cannot write markers.tsv");
+  markers_ = nullptr;
+  const std::string page_path = (fs::path(settings_.target) / "textpage.bin").string();
+  std::ofstream page(page_path, std::ios::binary);
+  page.write(reinterpret_cast<const char*>(text_page), TEXT_PAGE_BYTES);
+  if (!page.good()) fail("cannot write " + page_path);
+  return !failed();
+}
+
+bool OfflineHost::finish(const uint8_t* text_page, const std::string& incomplete, std::string& error) {
+  if (progress_) progress_->finish();
+  pad_audio_to_last_frame();
+  if (wav_.is_open() && !wav_.close()) fail("cannot write " + audio_path_);
+  const bool complete = incomplete.empty() && !failed();
+  if (video_file_) finish_video(complete);
+  else finish_directory(text_page);
+  const std::string counts = std::to_string(frames_) + " frames, " + seconds_text(last_frame_end_) + " of machine time";
+  if (failed()) write_status("incomplete: " + error_ + "; " + counts);
+  else if (!complete) write_status("incomplete: " + incomplete + "; " + counts);
+  else write_status("complete: " + counts);
   error = error_;
   return !failed();
 }

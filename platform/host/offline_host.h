@@ -8,14 +8,25 @@
 //   DIR/audio.wav          the card's bytes at its rate, 8-bit unsigned; it starts at machine
 //                          time 0 with silence (80h) up to the card's first byte, so sample n
 //                          plays at n / rate seconds on the same clock as the frames
-//   DIR/markers.tsv        frame, machine time in seconds, label: one line per program marker
+//                          up to the end of the last frame, padded with silence after the card
+//                          stops, so that sound and picture end together
+//   DIR/markers.tsv        frame, machine time in seconds, label: one line per program marker,
+//                          each on disk as soon as it is written
 //   DIR/textpage.bin       the 4,000 bytes of the text page when the program has ended
+//   DIR/status.txt         one line: "in progress" while the export runs (and after it was
+//                          killed), then "complete: ..." or "incomplete: <why>; ..."
+// To a video file (.mp4, .mkv, .mov, .webm, ...): the frames scaled to 4:3 and the same sound,
+// encoded by the ffmpeg program; an export that did not complete is left under the name
+// STEM.incomplete.EXT instead.
+//
+// One export at a time per target: the directory (or FILE.lock beside a video) is locked for
+// the whole run, and a second export into it refuses rather than mixing their files. Frames and
+// the WAV's sizes are on disk as they go, so even a killed export leaves readable files.
+//
 // A stretch of the run (from one point to another, see seek_point.h) is exported the same way,
 // as if the run began one retrace before the stretch's first frame: frames numbered from
 // 000001.png, audio.wav from that retrace on, markers shifted likewise. The run up to the
 // stretch is computed all the same, with nothing written.
-// To a video file (.mp4, .mkv, .mov): the frames scaled to 4:3 and the same sound, encoded by
-// the ffmpeg program (H.264 and AAC).
 #pragma once
 
 #include <cstdio>
@@ -29,6 +40,7 @@
 #include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
 #include "platform/host/seek_point.h"
+#include "platform/host/video_formats.h"
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
 
@@ -40,6 +52,7 @@ struct OfflineSettings {
   std::string target;  // a directory, or a video file name
   int scale = 3;       // video size: 320x240 per unit
   bool progress = true;
+  Time time_limit = 0; // machine time after which the run is ended (0: none)
 };
 
 class OfflineHost : public Host {
@@ -47,7 +60,8 @@ class OfflineHost : public Host {
   explicit OfflineHost(OfflineSettings settings);
   ~OfflineHost() override;
 
-  // Makes the directory (clearing old frames) or starts the encoder. False with a reason.
+  // Makes and locks the directory (clearing old frames) or starts the encoder. False with a
+  // reason.
   bool open(std::string& error);
 
   // Exports only the stretch from `from` up to `to` (none: the end of the run). Before open().
@@ -58,16 +72,22 @@ class OfflineHost : public Host {
   void marker(Time time, uint64_t frame, std::string_view label) override;
   bool keep_running() override;
 
-  // What the music position reads at a marker, for markers.tsv's order and row columns and for
-  // a stretch given by music position. The program never says; the binary that links the sound
-  // system in may look.
-  using MusicPosition = host::MusicPosition;
-  void set_position_probe(PositionProbe probe) { position_probe_ = std::move(probe); }
+  // What the music position reads, for markers.tsv's order and row columns and for the music
+  // watchdog and for a stretch given by music position. The program never says; the binary
+  // that links the sound system in may look. Set before open().
+  void set_position_probe(PositionProbe probe);
+  // The program has ended: the music is no longer watched while its last screen is held.
+  void stop_watching_music() { watchdog_.stop(); }
 
-  // After the run: the text page, the closed WAV and markers, the finished video file.
-  bool finish(const uint8_t* text_page, std::string& error);
+  // After the run: the text page, the closed WAV and markers, the finished video file, the
+  // status. `incomplete` is empty when the run ended as it should, else why it did not.
+  bool finish(const uint8_t* text_page, const std::string& incomplete, std::string& error);
 
   bool music_timed_out() const { return watchdog_.fired(); }
+  const MusicWatchdog& watchdog() const { return watchdog_; }
+  bool time_limit_reached() const { return time_limit_reached_; }
+  // Where a finished video went (its own name, or the incomplete one).
+  const std::string& video_path() const { return video_path_; }
   // A write failed (disk full, encoder gone): the run was stopped; `error` says why.
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
@@ -93,6 +113,11 @@ class OfflineHost : public Host {
   void write_audio(const uint8_t* bytes, size_t count, uint64_t first_index);
   uint64_t stream_index_at(Time t) const;
   void write_marker(const HeldMarker& m);
+  bool lock(const std::string& path, std::string& error);
+  void write_status(const std::string& line);
+  void pad_audio_to_last_frame();
+  bool finish_video(bool complete);
+  bool finish_directory(const uint8_t* text_page);
 
   OfflineSettings settings_;
   bool video_file_ = false;
@@ -105,7 +130,11 @@ class OfflineHost : public Host {
   uint32_t byte_rate_ = 0;
   bool stereo_ = false;
   MusicWatchdog watchdog_;
+  bool time_limit_reached_ = false;
+  int lock_fd_ = -1;
+  std::string lock_path_, status_path_, video_path_;
   Time last_frame_time_ = 0;
+  Time last_frame_end_ = 0;
   uint64_t frames_ = 0;
   RgbImage frame_, scaled_;
   std::string error_;
@@ -129,8 +158,5 @@ class OfflineHost : public Host {
 
 // The ffmpeg program on PATH, or empty.
 std::string find_program(const std::string& name);
-
-// True when `render` names a video file (encoded by ffmpeg) rather than a directory.
-bool renders_video(const std::string& render);
 
 }  // namespace platform::host

@@ -52,6 +52,9 @@ constexpr int64_t BAR_HIDE_NS = 100'000'000;  // long enough for one present wit
 // Left goes to the start of the scene playing, or to the one before within this time of it.
 constexpr Time PREVIOUS_SCENE_GRACE = 2 * PS_PER_SECOND;
 constexpr auto PAUSE_POLL = std::chrono::milliseconds(50);
+// The pointer over the picture hides after it has rested this long, and shows again when moved.
+constexpr Uint32 POINTER_REST_MS = 2000;
+constexpr int TITLE_BAR_ALLOWANCE = 40;
 
 // Sound libraries under SDL (ALSA's above all) print their own complaints when no device is
 // there; the host says what matters in one line of its own, so they are silenced meanwhile.
@@ -91,6 +94,14 @@ class SteadyTime : public TimeSource {
 SteadyTime steady_time;
 
 }  // namespace
+
+int fitting_scale(int asked, int usable_width, int usable_height) {
+  int scale = asked;
+  while (scale > 1 && (display_width(scale) > usable_width || display_height(scale) + TITLE_BAR_ALLOWANCE > usable_height)) {
+    --scale;
+  }
+  return std::max(scale, 1);
+}
 
 struct RealtimeHost::Impl {
   RealtimeSettings settings;
@@ -132,6 +143,8 @@ struct RealtimeHost::Impl {
   // a slow present never holds the machine, and so never the card's bytes, up.
   std::atomic<bool> closed{false};
   bool video_ready = false;
+  Uint32 pointer_moved_ms = 0;
+  bool pointer_shown = true;
   RgbImage frame_image;           // the frame on show (display thread)
   std::mutex handover;            // guards the three below
   std::condition_variable frame_waiting;
@@ -460,10 +473,19 @@ struct RealtimeHost::Impl {
     }
   }
 
+  void show_pointer(bool shown) {
+    if (shown == pointer_shown) return;
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    pointer_shown = shown;
+  }
+
   void pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT ||
+      if (e.type == SDL_MOUSEMOTION) {
+        pointer_moved_ms = SDL_GetTicks();
+        show_pointer(true);
+      } else if (e.type == SDL_QUIT ||
           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
         closed = true;
       } else if (e.type == SDL_MOUSEMOTION) {
@@ -488,6 +510,21 @@ struct RealtimeHost::Impl {
         }
       }
     }
+    if (pointer_shown && SDL_GetTicks() - pointer_moved_ms >= POINTER_REST_MS) show_pointer(false);
+  }
+
+  // The scale asked for, brought down to fit the desktop's usable area (the screen less panels
+  // and docks), said once when it is.
+  int scale_for_desktop(int asked) const {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked;
+    const int scale = fitting_scale(asked, usable.w, usable.h);
+    if (scale != asked) {
+      std::fprintf(stderr, "%s: --scale %d (%dx%d) does not fit the desktop's usable area (%dx%d); using --scale %d (%dx%d)\n",
+                   program_name().c_str(), asked, display_width(asked), display_height(asked), usable.w, usable.h, scale,
+                   display_width(scale), display_height(scale));
+    }
+    return scale;
   }
 };
 
@@ -501,7 +538,10 @@ void RealtimeHost::set_time_source(TimeSource* source) {
   impl_->clock.reset(impl_->host_ns(), 0);
 }
 
-void RealtimeHost::set_position_probe(PositionProbe probe) { impl_->probe = std::move(probe); }
+void RealtimeHost::set_position_probe(PositionProbe probe, bool position_rule) {
+  impl_->probe = probe;
+  watchdog_.set_probe(std::move(probe), position_rule);
+}
 
 void RealtimeHost::set_timeline(Timeline timeline) { impl_->timeline = std::move(timeline); }
 
@@ -510,6 +550,7 @@ void RealtimeHost::start_at(SeekPoint point) {
   s.watch = SeekWatch(std::move(point));
   s.fast_forward = true;
   last_frame_time_ = 0;
+  watchdog_.restart();
 }
 
 bool RealtimeHost::fast_forwarding() const { return impl_->fast_forward; }
@@ -570,8 +611,10 @@ bool RealtimeHost::open(std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (s.settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int scale = s.scale_for_desktop(s.settings.scale);
     s.window = SDL_CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                display_width(s.settings.scale), display_height(s.settings.scale), flags);
+                                display_width(scale), display_height(scale), flags);
+    s.pointer_moved_ms = SDL_GetTicks();
     if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (s.window && !s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
     if (!s.renderer) {

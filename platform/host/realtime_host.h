@@ -8,7 +8,9 @@
 // screenshot in the current directory, Space pauses and resumes, `.` steps one frame while
 // paused, Right / Left go to the next / previous scene start, Home to the start; the timeline
 // bar (timeline_bar.h) shows while the mouse moves or a key is pressed, and a click on it seeks.
-// Closing the window ends the run.
+// Closing the window ends the run. The mouse pointer hides over the window once it has rested a
+// moment, and a window too large for the desktop is made the largest whole scale that fits
+// (said once on stderr).
 //
 // A seek cannot restore the program mid-run (its scene loops keep their state on the host's
 // stack), so the run is stopped and the binary runs the program again on a fresh machine; this
@@ -56,6 +58,10 @@ class TimeSource {
   virtual void sleep_until_ns(int64_t t) = 0;
 };
 
+// The largest scale up to `asked` whose window fits a desktop area of usable_width x
+// usable_height, leaving room for a title bar; at least 1.
+int fitting_scale(int asked, int usable_width, int usable_height);
+
 class RealtimeHost : public Host {
  public:
   explicit RealtimeHost(RealtimeSettings settings);
@@ -72,8 +78,6 @@ class RealtimeHost : public Host {
 
   // Before open(): the clock to follow instead of the host's steady clock.
   void set_time_source(TimeSource* source);
-  // The music position for an ORDER:ROW point and the timeline's text.
-  void set_position_probe(PositionProbe probe);
   // The scene starts and the length of the run, for the keys that seek and the timeline bar.
   void set_timeline(Timeline timeline);
 
@@ -103,7 +107,13 @@ class RealtimeHost : public Host {
   bool keep_running() override;
 
   bool window_closed() const;
+  // What the music position reads, for the music watchdog (see music_watchdog.h), an ORDER:ROW
+  // point and the timeline's text. Without a probe only the card is watched.
+  void set_position_probe(PositionProbe probe, bool position_rule = true);
+  // The program has ended: the music is no longer watched while its last screen is held.
+  void stop_watching_music() { watchdog_.stop(); }
   bool music_timed_out() const { return watchdog_.fired(); }
+  const MusicWatchdog& watchdog() const { return watchdog_; }
   AudioStats audio_stats() const;
 
  private:

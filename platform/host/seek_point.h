@@ -13,14 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/music_watchdog.h"
 #include "platform/machine.h"
 
 namespace platform::host {
 
-// What the music position reads: order and row, or -1 when nothing plays.
-struct MusicPosition {
-  int order = -1, row = -1;
-};
 using PositionProbe = std::function<MusicPosition()>;
 
 struct SeekPoint {

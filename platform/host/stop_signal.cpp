@@ -6,12 +6,16 @@ namespace platform::host {
 
 namespace {
 
-volatile std::sig_atomic_t requested = 0;
+volatile std::sig_atomic_t received = 0;
+volatile std::sig_atomic_t fatal_count = 2;  // the signal that ends the process at once
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 void on_stop_signal(int signal_number) {
-  requested = 1;
-  std::signal(signal_number, SIG_DFL);  // the next one ends the process
+  received = received + 1;
+  if (received >= fatal_count) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
 }
 
 }  // namespace
@@ -26,6 +30,8 @@ void install_stop_signals() {
   }
 }
 
-bool stop_requested() { return requested != 0; }
+void protect_finishing() { fatal_count = 3; }
+
+bool stop_requested() { return received != 0; }
 
 }  // namespace platform::host

@@ -1,7 +1,10 @@
 #include "platform/host/wav_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace platform::host {
 
@@ -35,9 +38,20 @@ std::array<uint8_t, WAV_HEADER_BYTES> header(uint32_t rate, uint16_t channels, u
   return h;
 }
 
+// A RIFF chunk size is 32 bits; a longer recording keeps the largest size it can state.
+uint32_t stated_size(uint64_t data_bytes) {
+  return data_bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(data_bytes);
+}
+
 }  // namespace
 
 WavWriter::~WavWriter() { close(); }
+
+bool WavWriter::write_sizes() {
+  const auto h = header(sample_rate_, channels_, stated_size(data_bytes_));
+  // Behind the stream's back, at fixed offsets: the stream's own position stays at the end.
+  return std::fflush(file_) == 0 && pwrite(fileno(file_), h.data(), h.size(), 0) == static_cast<ssize_t>(h.size());
+}
 
 bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t channels) {
   close();
@@ -48,7 +62,7 @@ bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t cha
   data_bytes_ = 0;
   failed_ = false;
   const auto h = header(sample_rate, channels, 0);
-  failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size();
+  failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size() || std::fflush(file_) != 0;
   return !failed_;
 }
 
@@ -57,13 +71,19 @@ bool WavWriter::write(const uint8_t* bytes, size_t count) {
   if (count == 0) return !failed_;
   if (std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
   data_bytes_ += count;
+  if (!write_sizes()) failed_ = true;
   return !failed_;
+}
+
+bool WavWriter::pad_to(uint64_t data_bytes, uint8_t value) {
+  if (data_bytes <= data_bytes_) return is_open() && !failed_;
+  const std::vector<uint8_t> fill(data_bytes - data_bytes_, value);
+  return write(fill.data(), fill.size());
 }
 
 bool WavWriter::close() {
   if (!file_) return false;
-  // A RIFF chunk size is 32 bits; a longer recording keeps the largest size it can state.
-  const uint32_t data = data_bytes_ > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(data_bytes_);
+  const uint32_t data = stated_size(data_bytes_);
   if (data & 1) failed_ |= std::fputc(0, file_) == EOF;
   const auto h = header(sample_rate_, channels_, data);
   failed_ |= std::fseek(file_, 0, SEEK_SET) != 0;

@@ -1,6 +1,6 @@
 // A WAV file of 8-bit unsigned PCM, mono or stereo (interleaved left, right), at any rate.
-// The sizes in the header are written when the file is closed, so it can be filled as the
-// bytes arrive.
+// The sizes in the header follow every write, so a file whose writer was killed is still read
+// up to its last full write; close adds the pad byte RIFF wants after an odd-sized chunk.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,8 @@ class WavWriter {
   bool open(const std::string& path, uint32_t sample_rate, uint16_t channels);
   bool is_open() const { return file_ != nullptr; }
   bool write(const uint8_t* bytes, size_t count);
+  // Appends `value` until the data holds `data_bytes` bytes (nothing when it holds as many).
+  bool pad_to(uint64_t data_bytes, uint8_t value);
   // Writes the final sizes (and the pad byte RIFF wants after an odd-sized chunk).
   bool close();
 
@@ -35,6 +37,7 @@ class WavWriter {
   uint32_t sample_rate_ = 0;
   uint16_t channels_ = 0;
   bool failed_ = false;
+  bool write_sizes();
 };
 
 }  // namespace platform::host

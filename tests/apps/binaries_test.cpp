@@ -118,8 +118,8 @@ TEST_F(Binaries, PlayerRefusesAModuleInOneWordingInEveryMode) {
     std::string module;
     std::string reason;
   } cases[] = {
-      {"a file that is no module", "TEXT.MOD", "not a module that loads"},
-      {"no such file", "NONE.MOD", "no such file"},
+      {"a file that is no module", "TEXT.MOD", "TEXT.MOD ends after 19 bytes, inside a module's 1084-byte header"},
+      {"no such file", "NONE.MOD", "NONE.MOD was not found (looked in "},
       {"a name longer than the player's room", too_long + ".MOD", "file name too long"},
   };
   const std::vector<std::vector<std::string>> modes = {{"--trace"}, {"--render", "OUT.wav"}, {}};

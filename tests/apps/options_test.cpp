@@ -24,11 +24,14 @@ struct Accepted {
 
 TEST(IntroOptions, ValuesInBothSpellings) {
   const std::vector<Accepted> cases = {
-      {{}, [](const IntroOptions& o) { return o.fps == 35 && o.scale == 3 && o.machine.card == platform::CardKind::Stereo && o.machine.card_port == 0x220 && o.machine.card_irq == 5 && o.machine.card_dma == 1 && o.machine.ems && o.render.empty(); }},
+      {{}, [](const IntroOptions& o) { return o.fps == 0 && o.scale == 3 && o.machine.card == platform::CardKind::Stereo && o.machine.card_port == 0x220 && o.machine.card_irq == 5 && o.machine.card_dma == 1 && o.machine.ems && o.render.empty(); }},
       {{"--render", "out"}, [](const IntroOptions& o) { return o.render == "out"; }},
       {{"--render=clip.mp4"}, [](const IntroOptions& o) { return o.render == "clip.mp4"; }},
       {{"--fps", "70"}, [](const IntroOptions& o) { return o.fps == 70; }},
       {{"--fps=1000"}, [](const IntroOptions& o) { return o.fps == 1000; }},
+      {{"--fps", "9"}, [](const IntroOptions& o) { return o.fps == 9; }},  // 111 ms: still shorter than a row
+      {{"--render=--odd"}, [](const IntroOptions& o) { return o.render == "--odd"; }},  // said to be the value
+      {{"--render", "clip.webm"}, [](const IntroOptions& o) { return o.render == "clip.webm"; }},
       {{"--scale", "4", "--fullscreen"}, [](const IntroOptions& o) { return o.scale == 4 && o.fullscreen; }},
       {{"--card", "none"}, [](const IntroOptions& o) { return o.machine.card == platform::CardKind::None; }},
       {{"--card=mono"}, [](const IntroOptions& o) { return o.machine.card == platform::CardKind::Mono; }},

@@ -234,7 +234,7 @@ TEST_F(PlayerRun, FilesPlayInTurnAndASongsEndMovesOn) {
   const std::string& s = t.screen;
   const size_t first = s.find("SHORT.MOD  \"test song\"    file 1 of 3");
   const size_t ended = s.find("song ended: next file");
-  const size_t bad = s.find("BAD.MOD: not a module");
+  const size_t bad = s.find("BAD.MOD ends after 12 bytes");
   const size_t third = s.find("LOOP.MOD  \"test song\"    file 3 of 3");
   const size_t came_back = s.find("song came back to a row already played");
   ASSERT_NE(first, std::string::npos) << s;

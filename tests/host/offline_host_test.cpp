@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(OfflineRun, WritesFramesAudioMarkersAndTextPage) {
     for (uint32_t i = 0; i < SOUND_BYTES; ++i) machine.write8(SOUND_BUFFER + i, pattern(i));
   };
   ASSERT_EQ(machine.exec(image, tiny_program), 0);
-  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), error)) << error;
+  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), "", error)) << error;
   EXPECT_FALSE(host.music_timed_out());
 
   // markers.tsv: a header, then frame, seconds with six decimals, label.
@@ -134,7 +135,8 @@ TEST_F(OfflineRun, WritesFramesAudioMarkersAndTextPage) {
   std::snprintf(last, sizeof last, "%06zu.png", names.size());
   EXPECT_EQ(names.back(), last);
 
-  // audio.wav: silence from machine time 0 up to the card's first byte, then its bytes.
+  // audio.wav: silence from machine time 0 up to the card's first byte, then its bytes, then the
+  // card's silence up to the end of the last frame, so that sound and picture end together.
   const std::string wav = slurp(dir / "audio.wav");
   ASSERT_GT(wav.size(), 44u);
   const uint32_t data_size = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
@@ -143,26 +145,87 @@ TEST_F(OfflineRun, WritesFramesAudioMarkersAndTextPage) {
   const size_t lead = data.find(static_cast<char>(pattern(0)));
   ASSERT_NE(lead, std::string::npos);
   EXPECT_EQ(data.find_first_not_of(static_cast<char>(0x80)), lead);
-  ASSERT_EQ(data.size(), lead + SOUND_BYTES);
+  ASSERT_EQ(data.size(), ticks_within(retrace_start_time(names.size()), CARD_RATE));
   for (uint32_t i = 0; i < SOUND_BYTES; ++i) ASSERT_EQ(static_cast<uint8_t>(data[lead + i]), pattern(i)) << i;
+  EXPECT_EQ(data.find_first_not_of(static_cast<char>(0x80), lead + SOUND_BYTES), std::string::npos);
   // The card started right after the start marker, within a few milliseconds of it.
   EXPECT_NEAR(static_cast<double>(lead) / CARD_RATE, std::stod(first[2]), 0.005);
 }
 
-TEST_F(OfflineRun, EndsARunWhoseCardNeverPlays) {
-  OfflineHost host(OfflineSettings{dir.string(), 1, false});
+// A program that waits for ever is ended by whichever comes first: the watchdog (nothing played
+// for five seconds) or the export's bound on machine time.
+TEST_F(OfflineRun, EndsARunThatWouldWaitForEver) {
+  const struct {
+    Time limit;
+    double ends_at;
+    bool by_watchdog;
+  } cases[] = {
+      {0, 5.0, true},
+      {2 * PS_PER_SECOND, 2.0, false},
+      {60 * PS_PER_SECOND, 5.0, true},
+  };
+  for (const auto& c : cases) {
+    OfflineHost host(OfflineSettings{dir.string(), 1, false, c.limit});
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    Machine machine(MachineConfig{}, &host);
+    ProgramImage image;
+    image.paragraphs = 0x100;
+    machine.exec(image, [](Regs&) {
+      for (;;) wait_retraces(1);  // waits on music that never comes
+    });
+    EXPECT_EQ(host.music_timed_out(), c.by_watchdog) << c.limit;
+    EXPECT_EQ(host.time_limit_reached(), !c.by_watchdog) << c.limit;
+    EXPECT_NEAR(static_cast<double>(machine.now()) / PS_PER_SECOND, c.ends_at, 0.05) << c.limit;
+    ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), "ended early", error)) << error;
+    EXPECT_FALSE(fs::exists(dir / "audio.wav"));
+  }
+}
+
+// The status file says what the export is: a finished one complete, an interrupted or failed one
+// incomplete with the reason, one still running (or killed) in progress.
+TEST_F(OfflineRun, StatusSaysWhetherTheExportIsComplete) {
+  const struct {
+    const char* incomplete;
+    std::string status;
+  } cases[] = {
+      {"", "complete: "},
+      {"interrupted", "incomplete: interrupted; "},
+      {"the music never started: no card", "incomplete: the music never started: no card; "},
+  };
+  for (const auto& c : cases) {
+    OfflineHost host(OfflineSettings{dir.string(), 1, false});
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    EXPECT_EQ(slurp(dir / "status.txt").rfind("in progress", 0), 0u);
+    Machine machine(MachineConfig{}, &host);
+    ProgramImage image;
+    image.paragraphs = 0x100;
+    machine.exec(image, tiny_program);
+    ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), c.incomplete, error)) << error;
+    const std::string status = slurp(dir / "status.txt");
+    EXPECT_EQ(status.rfind(c.status, 0), 0u) << status;
+    EXPECT_NE(status.find(std::to_string(host.frames()) + " frames"), std::string::npos) << status;
+  }
+}
+
+TEST_F(OfflineRun, ASecondExportIntoTheSameTargetRefuses) {
+  for (const std::string& target : std::vector<std::string>{dir.string(), (dir / "clip.mp4").string()}) {
+    OfflineHost first(OfflineSettings{target, 1, false});
+    OfflineHost second(OfflineSettings{target, 1, false});
+    std::string error;
+    if (!first.open(error)) {
+      EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;  // no encoder here: nothing to lock
+      continue;
+    }
+    EXPECT_FALSE(second.open(error));
+    EXPECT_NE(error.find("another export is writing to " + target), std::string::npos) << error;
+  }
+  // Once the first has gone, the target is free again.
+  { OfflineHost first(OfflineSettings{dir.string(), 1, false}); std::string e; ASSERT_TRUE(first.open(e)); }
+  OfflineHost again(OfflineSettings{dir.string(), 1, false});
   std::string error;
-  ASSERT_TRUE(host.open(error)) << error;
-  Machine machine(MachineConfig{}, &host);
-  ProgramImage image;
-  image.paragraphs = 0x100;
-  machine.exec(image, [](Regs&) {
-    for (;;) wait_retraces(1);  // waits on music that never comes
-  });
-  EXPECT_TRUE(host.music_timed_out());
-  EXPECT_NEAR(static_cast<double>(machine.now()) / PS_PER_SECOND, 5.0, 0.05);
-  ASSERT_TRUE(host.finish(machine.at(TEXT_SEGMENT, 0), error)) << error;
-  EXPECT_FALSE(fs::exists(dir / "audio.wav"));
+  EXPECT_TRUE(again.open(error)) << error;
 }
 
 TEST(OfflineHostVideo, SaysSoWhenTheEncoderIsMissing) {

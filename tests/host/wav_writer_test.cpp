@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -67,6 +68,37 @@ TEST_P(WavWriterTest, HeaderStatesFormatAndSizesPatchedOnClose) {
 INSTANTIATE_TEST_SUITE_P(Formats, WavWriterTest,
                          testing::Values(WavCase{22050, 1, 1000}, WavCase{21739, 2, 4444},
                                          WavCase{8000, 1, 333}, WavCase{44100, 2, 0}));
+
+// A writer that is killed never closes: the file must still say how much it holds.
+TEST(WavWriter, SizesInTheHeaderFollowEveryWriteAndPadding) {
+  const auto path = std::filesystem::temp_directory_path() / "host_wav_unclosed.wav";
+  WavWriter w;
+  ASSERT_TRUE(w.open(path.string(), 22222, 2));
+  const std::vector<uint8_t> pcm(1001, 0x42);
+  const struct {
+    std::function<bool()> step;
+    size_t data;
+  } steps[] = {
+      {[&] { return true; }, 0},
+      {[&] { return w.write(pcm.data(), 1000); }, 1000},
+      {[&] { return w.write(pcm.data(), 1); }, 1001},
+      {[&] { return w.pad_to(4000, 0x80); }, 4000},
+      {[&] { return w.pad_to(10, 0x80); }, 4000},  // already longer: nothing added
+  };
+  for (const auto& s : steps) {
+    ASSERT_TRUE(s.step());
+    const std::vector<uint8_t> d = slurp(path);
+    ASSERT_EQ(d.size(), 44 + s.data);
+    EXPECT_EQ(le32(d, 40), s.data);
+    EXPECT_EQ(le32(d, 4), 36 + s.data + (s.data & 1));
+  }
+  const std::vector<uint8_t> d = slurp(path);
+  EXPECT_EQ(d[44 + 1000], 0x42);
+  EXPECT_EQ(d[44 + 1001], 0x80);
+  EXPECT_EQ(d.back(), 0x80);
+  ASSERT_TRUE(w.close());
+  std::filesystem::remove(path);
+}
 
 TEST(WavWriter, FailsCleanlyWhereNoFileCanBeMade) {
   WavWriter w;

@@ -29,9 +29,8 @@ constexpr int DEFAULT_TICKS = 30000;
 std::vector<std::string> write_families(const fs::path& directory) {
   fs::create_directories(directory);
   std::vector<std::string> paths;
-  for (const auto& [name, module] : conformance::command_families()) {
+  for (const auto& [name, bytes] : conformance::families()) {
     const fs::path path = directory / (name + ".mod");
-    const std::vector<uint8_t> bytes = modfile::write(module);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     paths.push_back(path.string());

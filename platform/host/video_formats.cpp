@@ -1,0 +1,66 @@
+#include "platform/host/video_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace platform::host {
+
+namespace {
+
+struct VideoFormat {
+  std::string_view extension;
+  std::string_view video;  // the temporary file's H.264 copied as it is, or encoded anew
+  std::string_view audio;
+};
+
+constexpr std::string_view H264_COPY = "-c:v copy";
+constexpr std::string_view MP4_AUDIO = "-c:a aac -b:a 192k";
+constexpr std::array<VideoFormat, 5> MADE = {{
+    {".mp4", "-c:v copy -movflags +faststart", MP4_AUDIO},
+    {".m4v", "-c:v copy -movflags +faststart", MP4_AUDIO},
+    {".mov", "-c:v copy -movflags +faststart", MP4_AUDIO},
+    {".mkv", H264_COPY, MP4_AUDIO},
+    // WebM holds only VP8/VP9/AV1 and Vorbis/Opus: the picture is encoded again.
+    {".webm", "-c:v libvpx-vp9 -crf 32 -b:v 0 -deadline realtime -cpu-used 8 -row-mt 1", "-c:a libopus -b:a 160k"},
+}};
+constexpr std::array<std::string_view, 11> UNMADE = {".avi", ".gif", ".flv", ".wmv", ".ogv", ".ogg",
+                                                     ".mpg", ".mpeg", ".ts", ".3gp", ".apng"};
+
+std::string lower_extension(const std::string& target) {
+  const size_t dot = target.find_last_of("./");
+  if (dot == std::string::npos || target[dot] != '.' || dot == 0 || target[dot - 1] == '/') return {};
+  std::string ext = target.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+const VideoFormat* made_format(const std::string& target) {
+  const std::string ext = lower_extension(target);
+  const auto it = std::find_if(MADE.begin(), MADE.end(), [&](const VideoFormat& f) { return f.extension == ext; });
+  return it == MADE.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool renders_video(const std::string& target) { return made_format(target) != nullptr; }
+
+bool names_unmade_video(const std::string& target) {
+  const std::string ext = lower_extension(target);
+  return std::find(UNMADE.begin(), UNMADE.end(), ext) != UNMADE.end();
+}
+
+std::string made_video_extensions() {
+  std::string list;
+  for (const VideoFormat& f : MADE) list += (list.empty() ? "" : ", ") + std::string(f.extension);
+  return list;
+}
+
+std::string video_codecs(const std::string& target, bool with_audio) {
+  const VideoFormat* f = made_format(target);
+  if (!f) return std::string(H264_COPY);
+  return std::string(f->video) + (with_audio ? " " + std::string(f->audio) : "");
+}
+
+}  // namespace platform::host
