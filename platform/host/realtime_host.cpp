@@ -485,11 +485,10 @@ struct RealtimeHost::Impl {
       if (e.type == SDL_MOUSEMOTION) {
         pointer_moved_ms = SDL_GetTicks();
         show_pointer(true);
+        show_bar();
       } else if (e.type == SDL_QUIT ||
           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
         closed = true;
-      } else if (e.type == SDL_MOUSEMOTION) {
-        show_bar();
       } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
         const SDL_Point p = renderer_point(e.button.x, e.button.y);
         click(p.x, p.y);
