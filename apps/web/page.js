@@ -104,12 +104,14 @@ function addHelpOverlay() {
     <h3>Options in the address</h3>
     <p><code>?card=none|mono|stereo</code>, <code>card-port=HEX</code>, <code>card-irq=N</code>,
     <code>card-dma=N</code>: the sound card the machine has; <code>no-ems</code>: no expanded memory;
-    <code>fps=N</code>: pace of the loops not tied to the retrace (default 35); <code>no-audio</code>:
+    <code>fps=N</code>: pace every loop not tied to the retrace at N frames a second, in whole
+    retraces (default: each loop's own); <code>no-audio</code>:
     silent, the timing kept; <code>mode=offline</code>: run without real time, as fast as the page can.
     For example <a href="index.html?card=mono">?card=mono</a>.</p>
     <h3>Source and font</h3>
-    <p>Source licence: none has been chosen for the source yet; until one is, all rights are reserved
-    by its authors.</p>
+    <p>Source licence: MIT (the <code>LICENSE</code> file beside the source). The title lettering
+    and the vector objects are drawn from DejaVu fonts (Bitstream Vera licence) when the assets are
+    built.</p>
     <p>Text-mode font: the VGA 8x16 font of Debian's <code>console-setup-linux</code>
     (<code>Uni2-VGA16</code> with <code>FullGreek-VGA16</code>), public domain; the source font is by
     Dmitry Bolkhovityanov, under an MIT-style notice.</p>`;
