@@ -5,6 +5,7 @@
 
 #include "advert/advert_state.h"
 #include "assets/advert.h"
+#include "platform/arith.h"
 
 namespace advert {
 
@@ -58,7 +59,7 @@ void morph_step(const assets::DotWord& target) {
 // Only texels 80h to FAh take a dot: the open area, the balls, the font and the strip bars don't.
 void plot_dot(int16_t x, int16_t y, uint8_t colour) {
   uint8_t& texel = state().texture[static_cast<uint16_t>(x + (y & 0xFF) * 256)];
-  if (static_cast<int8_t>(texel) <= -6) texel = colour;
+  if (platform::as_signed(texel) <= -6) texel = colour;
 }
 
 }  // namespace
