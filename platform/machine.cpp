@@ -539,4 +539,42 @@ bool has_machine() { return current::bound != nullptr; }
 MachineScope::MachineScope(Machine& m) : previous_(current::bound) { current::bound = &m; }
 MachineScope::~MachineScope() { current::bound = previous_; }
 
+// --- snapshots -------------------------------------------------------------------------------
+
+// What a run changes in the core outside memory and the devices. The routine registry is left
+// out: programs place their routines at fixed addresses, so running the same program again puts
+// back the same routines.
+struct Machine::CoreState {
+  Time now;
+  bool interrupt_flag;
+  uint64_t call_sequence;
+  uint64_t last_in_sequence;
+  uint16_t last_in_port;
+  uint8_t last_in_value;
+  uint64_t interrupts_taken;
+  uint64_t last_paced_retrace;
+};
+
+std::shared_ptr<const Machine::CoreState> Machine::save_core() const {
+  const Impl& s = *impl_;
+  if (s.routine_depth != 0) throw std::logic_error("snapshot taken while a routine runs");
+  return std::make_shared<const CoreState>(CoreState{now_, interrupt_flag_, s.call_sequence, s.last_in_sequence,
+                                                     s.last_in_port, s.last_in_value, s.interrupts_taken,
+                                                     s.last_paced_retrace});
+}
+
+void Machine::restore_core(const CoreState& state) {
+  Impl& s = *impl_;
+  if (s.routine_depth != 0) throw std::logic_error("snapshot restored while a routine runs");
+  now_ = state.now;
+  interrupt_flag_ = state.interrupt_flag;
+  s.call_sequence = state.call_sequence;
+  s.last_in_sequence = state.last_in_sequence;
+  s.last_in_port = state.last_in_port;
+  s.last_in_value = state.last_in_value;
+  s.interrupts_taken = state.interrupts_taken;
+  s.last_paced_retrace = state.last_paced_retrace;
+  s.refresh_all();
+}
+
 }  // namespace platform

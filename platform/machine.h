@@ -340,6 +340,13 @@ class Machine {
   void window();
 
  private:
+  friend class Snapshot;
+  // The core's own bookkeeping beside memory and devices, for platform/snapshot.h. Restoring it
+  // reads every attached device's schedule again, so the devices are restored first.
+  struct CoreState;
+  std::shared_ptr<const CoreState> save_core() const;
+  void restore_core(const CoreState& state);
+
   struct Impl;
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
