@@ -163,7 +163,8 @@ struct RealtimeHost::Impl {
   bool playing = false;                  // the device is open and unpaused
   std::atomic<bool> consuming{false};     // the device has begun taking bytes from the queue
   int64_t start_wait_since_ns = 0;
-  bool audio_failed_said = false;
+  // Once per process: a player runs one host per file, and the missing device is the same for all.
+  static inline bool audio_failed_said = false;
   std::unique_ptr<AudioQueue> queue;
   // A take that found the queue short is an underrun only if the card goes on playing after it:
   // when the card stops (the end of the music) the queue drains by design.
