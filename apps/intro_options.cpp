@@ -127,7 +127,10 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
   }
   if (parsed.has("fps")) {
     const auto v = decimal_option(parsed, "fps", 1, 1000, error);
-    if (!v) return std::nullopt;
+    if (!v) {
+      error = bad_value(parsed, "fps", std::to_string(slowest_fps()) + "-1000");
+      return std::nullopt;
+    }
     if (frame_seconds(*v) >= ROW_SECONDS) {
       error = "--fps " + std::to_string(*v) + " is too slow: a frame would last " + milliseconds(frame_seconds(*v)) +
               ", longer than a music row (" + milliseconds(ROW_SECONDS) +
