@@ -61,7 +61,7 @@ TEST(IntroOptions, RejectsWithAMessageNamingTheProblem) {
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"-x"}, "unknown option -x"},
       {{"--fps"}, "needs a value"},
-      {{"--fps", "0"}, "--fps: \"0\" (1-1000)"},
+      {{"--fps", "0"}, "--fps: \"0\" (9-1000)"},
       {{"--fps", "35.5"}, "--fps"},
       {{"--fps", "-3"}, "--fps"},
       {{"--scale", "17"}, "--scale"},
@@ -70,7 +70,7 @@ TEST(IntroOptions, RejectsWithAMessageNamingTheProblem) {
       {{"--card-port", "10000"}, "--card-port: \"10000\" (100-3B0)"},
       {{"--card-port", "20"}, "--card-port"},   // the interrupt controller's ports
       {{"--card-port", "3C0"}, "--card-port"},  // the VGA's
-      {{"--card-irq", "16"}, "--card-irq: \"16\" (0-15)"},
+      {{"--card-irq", "16"}, "--card-irq: \"16\" (3-15 but 8)"},
       {{"--card-dma", "5"}, "--card-dma: \"5\" (0-3)"},
       {{"--headless=yes"}, "takes no value"},
       {{"--render="}, "--render"},
