@@ -5,6 +5,7 @@
 #include "advert/ball_word.h"
 #include "advert/panel.h"
 #include "effects/primitives.h"
+#include "platform/arith.h"
 
 namespace advert {
 
@@ -13,6 +14,9 @@ namespace {
 constexpr uint16_t ENTRY_TABLE_OFFSET = 0x100;
 constexpr uint8_t GET_POSITION = 13;
 constexpr int PANEL_START_ROW = 150;
+// A frame every retrace: the scene draws the whole screen anyway, its rotozoom turns smoothly,
+// and its text stream shows twice as many pages in the music's time as at 35 frames a second.
+constexpr unsigned FRAME_RETRACES = 1;
 
 struct Binding {
   uint16_t texture_segment = 0;
@@ -55,7 +59,7 @@ void frame() {
   if (s.roto.animating == 1) step_advert_roto();
   morph_dot_word();
   // Nothing in the scene waits for the retrace; the machine paces its frames.
-  platform::pace_frame();
+  platform::pace_frame(FRAME_RETRACES);
 }
 
 }  // namespace
@@ -93,7 +97,7 @@ void run_advert_scene(platform::Regs& entry) {
     frame();
     const Position p = read_position();
     if (p.order >= 16) s.roto.animating = 1;
-    if (p.order >= 19) s.roto.angle_step = static_cast<int16_t>(s.roto.angle_step + 1);
+    if (p.order >= 19) s.roto.angle_step = platform::signed16(s.roto.angle_step + 1);
     if (p.order >= 21) {
       s.roto.zoom_limit = 9000;
       s.roto.zoom_step = 106;

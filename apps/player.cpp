@@ -190,7 +190,9 @@ bool render_one(const PlayerOptions& o, const std::string& module, const std::st
   job.seconds = o.seconds;
   job.loops = o.loops;
   apps::SongLength length;
-  if (!o.seconds && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
+  // The song's length only feeds the progress bar, which only a terminal shows: elsewhere the
+  // scan would double the render's work for nothing.
+  if (!o.seconds && isatty(STDERR_FILENO) && apps::scan_song_length(job.machine, job.machine.command_tail, length) == sound::PlayResult::Played) {
     job.expected_seconds = length.seconds;
   }
   const apps::RenderOutcome outcome = apps::render_module(job);
@@ -314,7 +316,8 @@ int interactive(const PlayerOptions& o) {
     const FileRun run = play_one(o, index, keys, block ? &*block : nullptr);
     all = all && run.played;
     if (run.after == apps::AfterRun::Quit || run.after == apps::AfterRun::InputEnded) {
-      // Files not reached count as not played only when the user did not ask to stop.
+      // The user's stop (q, Esc, or the end of the input the keys come from) ends the list: the
+      // files not reached were not asked for, so they count as no failure.
       break;
     }
     if (run.after == apps::AfterRun::Previous) index = index == 0 ? 0 : index - 1;

@@ -145,27 +145,37 @@ RenderOutcome render_module(const RenderJob& job) {
   // Music that stops (a paused mode, a card whose interrupt or DMA goes elsewhere) ends the
   // render with the reason instead of a short or missing file.
   host.watchdog().set_probe([] { return platform::host::MusicPosition{sound::state().order, sound::state().row}; });
-  sound::PlayHooks hooks;
-  hooks.loaded = [&] { loop_end.follow(); };
-  hooks.step = [&] {
+  // The watchdog looks every 10 ms of machine time, about as often as a display would, and the
+  // progress line is told every 100 ms, not after every timer interrupt: the line's text alone,
+  // made a thousand times a machine second, cost as much as the whole render.
+  constexpr platform::Time LOOK_INTERVAL = 10 * platform::PS_PER_MS;
+  constexpr platform::Time PROGRESS_INTERVAL = 100 * platform::PS_PER_MS;
+  platform::Time next_look = 0, next_progress = 0;
+  const auto step = [&] {
     if (host.full() || host.failed()) return false;
     platform::idle();
-    if (progress.due()) progress.update(host.seconds_written(), progress_detail(host.seconds_written()));
     const platform::Time now = platform::machine().now();
+    const bool look = now >= next_look;
+    if (look) next_look = now + LOOK_INTERVAL;
+    if (now >= next_progress) {
+      next_progress = now + PROGRESS_INTERVAL;
+      progress.update(host.seconds_written(), progress_detail(host.seconds_written()));
+    }
     const sound::SoundState& s = sound::state();
     const platform::Time lead = platform::PS_PER_SECOND * s.lead_bytes / machine.card()->byte_rate();
     if (!tail_end && s.play_state == sound::SONG_ENDED) tail_end = now + lead;
     if (tail_end && now >= *tail_end) return false;
     if (!job.seconds && !fade_start && !tail_end && loop_end.reached()) fade_start = now + lead;
     if (fade_start && now >= *fade_start) host.start_fade(RENDER_FADE_SECONDS);
-    if (host.watchdog().expired(now)) {
+    if (look && host.watchdog().expired(now)) {
       const platform::host::MusicWatchdog& w = host.watchdog();
       outcome.stalled = music_stall_message(machine, s, w.stall(), w.last_position(), job.machine.command_tail);
       return false;
     }
     return true;
   };
-  outcome.played = sound::play_module(machine, job.machine.command_tail, hooks);
+  outcome.played = sound::play_module(machine, job.machine.command_tail,
+                                      sound::PlayHooks<decltype(step)>{[&] { loop_end.follow(); }, step});
   outcome.hit_limit = !job.seconds && !tail_end && !fade_start && host.at_limit();
   outcome.seconds = host.seconds_written();
   if (outcome.played == sound::PlayResult::Played) progress.complete(progress_detail(outcome.seconds));

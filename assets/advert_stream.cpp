@@ -1,6 +1,8 @@
-// The advert text, page by page. A short page is centred in the 24 characters the panel shows
-// while it stands still; a long page scrolls through before it stops. The last long page is padded
-// so that the stream comes to exactly its stored size.
+// The advert text, page by page. A short page is 24 characters: when its pause begins the last
+// one (a filler space) is only just entering the window, and the 23 before it stand in the
+// window's cells; the words are placed so that their ink is centred in the window. A long page
+// scrolls through before it stops. The last long page is padded so that the stream comes to
+// exactly its stored size.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +66,20 @@ constexpr Page PAGES[] = {
     {"STILL THERE?                  TEXT RESTARTS NOW...", true},
 };
 
+// Where a short page stands during its pause: its first cell starts at panel column 13, a cell
+// is 8 columns wide (each glyph but the last shows its columns 0-7), a letter's ink with its
+// shadow fills the cell's first 7 columns, and the window shows columns 0-199. Words of n
+// characters from cell c have their ink in columns 13 + 8c to 11 + 8(c + n): the nearest whole
+// cell to equal margins is c = (183 - 8n) / 16, leaving an odd length half a cell to the left.
+constexpr size_t FIRST_CELL_COLUMN = 13;
+constexpr size_t CELL_COLUMNS = 8;
+constexpr size_t INK_COLUMNS = 7;
+constexpr size_t WINDOW_COLUMNS = 200;
+
 std::string centred(std::string_view text) {
-  const size_t left = (PAGE - text.size() + 1) / 2;
+  const size_t ink = CELL_COLUMNS * (text.size() - 1) + INK_COLUMNS;
+  const size_t margins = WINDOW_COLUMNS - FIRST_CELL_COLUMN - ink;  // both, if starting at cell 0
+  const size_t left = (margins - FIRST_CELL_COLUMN + CELL_COLUMNS) / (2 * CELL_COLUMNS);
   std::string page(left, ' ');
   page += text;
   page.resize(PAGE, ' ');

@@ -7,17 +7,18 @@ namespace assets {
 
 const uint8_t TITLE_TEXT[] = " A KRYLO PRODUCTION$";
 
-// Four centred lines on the even text rows 2 to 8, an empty row above each.
+// Four centred lines on the even text rows 2 to 8, an empty row above each. None starts in the
+// first column: the fire carries the left edge's flames round to the right edge two rows up.
 const uint8_t DEDICATION_TEXT[] =
     "\n"
     "\n"
-    "FOR THE NIGHT OWLS\n"
+    " TO THE NIGHT OWLS\n"
     "\n"
-    " AND EVERYONE WHO\n"
+    "  AND EVERYONE WHO\n"
     "\n"
     "  STILL CODES FOR\n"
     "\n"
-    "  THE LOVE OF IT$";
+    "   THE LOVE OF IT$";
 
 const uint8_t GREETS_HEADING[] = "GREETS$";
 

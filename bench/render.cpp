@@ -49,14 +49,13 @@ void BM_render_offline(benchmark::State& bench) {
   for (auto _ : bench) {
     platform::Machine machine(config);
     std::optional<platform::Time> end;
-    sound::PlayHooks hooks;
-    hooks.step = [&] {
+    const auto step = [&] {
       if (!end) end = platform::machine().now() + static_cast<platform::Time>(SECONDS * platform::PS_PER_SECOND);
       if (platform::machine().now() >= *end) return false;
       platform::idle();
       return true;
     };
-    if (sound::play_module(machine, module.filename().string(), hooks) != sound::PlayResult::Played) {
+    if (sound::play_module(machine, module.filename().string(), sound::PlayHooks<decltype(step)>{{}, step}) != sound::PlayResult::Played) {
       bench.SkipWithError("the benchmark's module did not play");
       break;
     }

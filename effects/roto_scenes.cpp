@@ -23,6 +23,12 @@ struct CaptionCue {
   uint16_t hold_row;
 };
 
+// A frame every sixth retrace (11.7 a second), as a 386 would have drawn the full-screen walk.
+// The shear grows by a step per drawn frame, so this pace keeps the logo readable for the first
+// four seconds and ends the scene at a third of the shear 35 frames a second would reach; and at
+// 86 ms a frame every row of the music (117 ms) still gets a reading, as the exact cues need.
+constexpr unsigned FRAME_RETRACES = 6;
+
 const std::array<CaptionCue, 4> CAPTION_CUES{{
     {3, 28, &assets::PIC_CREDIT_1, 70, 70, 31},
     {3, 60, &assets::PIC_CREDIT_2, 70, 70, 63},
@@ -77,7 +83,7 @@ void roto_flash_scene() {
       if (scene_ended()) return;
       r.angle = static_cast<int16_t>(r.angle + r.angle_step);
       r.zoom = static_cast<int16_t>(r.zoom + r.zoom_step);
-      platform::pace_frame();
+      platform::pace_frame(FRAME_RETRACES);
     } while (r.zoom > 0);
     // Zooming out, the shear growing by 127/256 a frame, until the zoom reaches 400.
     do {
@@ -88,7 +94,7 @@ void roto_flash_scene() {
       if (scene_ended()) return;
       r.angle = static_cast<int16_t>(r.angle + r.angle_step);
       r.zoom = static_cast<int16_t>(r.zoom - r.zoom_step);
-      platform::pace_frame();
+      platform::pace_frame(FRAME_RETRACES);
     } while (r.zoom < 400);
   }
 }

@@ -15,6 +15,11 @@ constexpr uint8_t BLACK_AND_BORDER = 255;  // PALETTE_CUBE's black, and the bord
 constexpr int16_t SPIN_START = 256;
 constexpr int16_t SOLID_TILT = 326;
 constexpr int FLY_IN_FRAMES = 70;
+// Paced loops show a frame every second retrace (35 a second), the pace of a fast machine of the
+// period; the greetings take every fifth (14 a second), so that each name, drawn in ten frames,
+// stays up for 0.7 s, long enough to read, while the solid still turns in even steps.
+constexpr unsigned FRAME_RETRACES = 2;
+constexpr unsigned GREETINGS_FRAME_RETRACES = 5;
 
 void flash_colour_255(uint8_t level) { effects::set_colour(255, level, level, level); }
 
@@ -28,7 +33,7 @@ void fire_frame() {
   effects::present_frame();
   t.spin_angle_1 = advance_spin_angle(t.spin_angle_1);
   t.spin_angle_2 = advance_spin_angle(t.spin_angle_2);
-  platform::pace_frame();
+  platform::pace_frame(FRAME_RETRACES);
 }
 
 void draw_portrait_and_solid() {
@@ -113,7 +118,7 @@ void run_feedback_scene() {
     effects::stamp_sprite_to_texture();
     r.angle = static_cast<int16_t>(r.angle + r.angle_step);
     if (r.angle >= 20 || r.angle <= -20) r.angle_step = static_cast<int16_t>(-r.angle_step);
-    platform::pace_frame();
+    platform::pace_frame(FRAME_RETRACES);
   } while (!order_at_least(effects::read_position(), 8));
 }
 
@@ -164,7 +169,7 @@ void run_greetings_scene() {
     if (*t.name_pointer == 0) t.name_pointer = assets::GREETINGS_LIST;
     effects::present_frame();
     t.spin_angle_2 = advance_spin_angle(t.spin_angle_2);
-    platform::pace_frame();
+    platform::pace_frame(GREETINGS_FRAME_RETRACES);
     p = effects::read_position();
     s.object.centre_x = greetings_centre_x(p.order, s.object.centre_x);
   } while (!order_at_least(p, 14));
@@ -180,13 +185,13 @@ void run_dedication_scene() {
     effects::state().cursor = {0, 0};
     effects::write_text_jitter(assets::DEDICATION_TEXT);
     effects::present_frame();
-    platform::pace_frame();
+    platform::pace_frame(FRAME_RETRACES);
   } while (!both_at_least(effects::read_position(), 15, 38));
   // The order test already holds: this ends at the first reading of row 48 or more.
   do {
     effects::fire_step();
     effects::present_frame();
-    platform::pace_frame();
+    platform::pace_frame(FRAME_RETRACES);
   } while (!both_at_least(effects::read_position(), 12, 48));
 }
 

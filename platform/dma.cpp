@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/arith.h"
-#include "platform/sound_card.h"
 
 namespace platform {
 
@@ -23,13 +22,6 @@ Dma::Dma(Machine& machine) : machine_(machine) {
   for (uint16_t port : PAGE_PORTS) machine_.map_ports(port, 1, this);
 }
 
-void Dma::bring_card_up_to_date() {
-  if (SoundCard* card = machine_.card()) {
-    card->sync(machine_.now());
-    machine_.reschedule(*card);
-  }
-}
-
 void Dma::write_word_register(uint16_t& base, uint16_t& current, uint8_t value) {
   if (flip_flop_high_) {
     base = static_cast<uint16_t>((base & 0x00FF) | (value << 8));
@@ -41,7 +33,6 @@ void Dma::write_word_register(uint16_t& base, uint16_t& current, uint8_t value) 
 }
 
 uint8_t Dma::in(uint16_t port) {
-  bring_card_up_to_date();
   if (port < 0x08) {
     const Channel& c = channels_[port >> 1];
     const uint16_t value = (port & 1) ? c.current_count : c.current_address;
@@ -61,7 +52,6 @@ uint8_t Dma::in(uint16_t port) {
 }
 
 void Dma::out(uint16_t port, uint8_t value) {
-  bring_card_up_to_date();
   if (port < 0x08) {
     Channel& c = channels_[port >> 1];
     if (port & 1) {
@@ -93,22 +83,19 @@ void Dma::out(uint16_t port, uint8_t value) {
   }
 }
 
-size_t Dma::fetch_block(int channel, uint8_t* bytes, size_t count) {
+size_t Dma::read_transfers(int channel, uint8_t* bytes, size_t count) {
   Channel& c = channels_[channel & 3];
   size_t taken = 0;
   while (taken < count && !c.masked) {
-    if (c.decrement()) {
-      fetch(channel, bytes[taken]);
-      ++taken;
-      continue;
-    }
-    // The stretch up to terminal count and up to the end of the page is one plain copy; the
-    // counters move as that many single transfers would move them.
+    // The address counter never carries into the page register: a transfer wraps inside its
+    // page. Counting up, the stretch up to terminal count and up to the end of the page is one
+    // plain copy; counting down goes a byte at a time.
     const size_t to_terminal = size_t{c.current_count} + 1;
-    const size_t run = std::min(std::min(count - taken, to_terminal), size_t{0x10000u} - c.current_address);
+    const size_t to_page_end = size_t{0x10000u} - c.current_address;
+    const size_t run = c.decrement() ? 1 : std::min({count - taken, to_terminal, to_page_end});
     const uint32_t from = (static_cast<uint32_t>(c.page) << 16) | c.current_address;
     std::memcpy(bytes + taken, machine_.at(from), run);
-    c.current_address = static_cast<uint16_t>(c.current_address + run);
+    c.current_address = static_cast<uint16_t>(c.decrement() ? c.current_address - 1 : c.current_address + run);
     c.current_count = static_cast<uint16_t>(c.current_count - run);
     taken += run;
     if (run == to_terminal) reach_terminal_count(channel);
@@ -125,18 +112,6 @@ void Dma::reach_terminal_count(int channel) {
   } else {
     c.masked = true;
   }
-}
-
-bool Dma::fetch(int channel, uint8_t& byte) {
-  Channel& c = channels_[channel & 3];
-  if (c.masked) return false;
-  // The address counter never carries into the page register: a transfer wraps inside its page.
-  byte = machine_.read8((static_cast<uint32_t>(c.page) << 16) | c.current_address);
-  c.current_address = static_cast<uint16_t>(c.decrement() ? c.current_address - 1 : c.current_address + 1);
-  const bool terminal_count = c.current_count == 0;
-  c.current_count = static_cast<uint16_t>(c.current_count - 1);
-  if (terminal_count) reach_terminal_count(channel);
-  return true;
 }
 
 }  // namespace platform

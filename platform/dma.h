@@ -6,16 +6,17 @@
 // clear, 0Eh clear all masks, 0Fh write all masks; page registers 87h, 83h, 81h, 82h for channels
 // 0, 1, 2 and 3. All channels start masked, as after power-on.
 //
-// The controller moves nothing by itself: a device that owns a channel (the sound card) asks for
-// its bytes one at a time with fetch(). The constructor maps the controller's ports; the machine attaches
-// it to its clock. Before any of its registers changes, the controller brings the card up to the
-// current machine time, so that the card's lazily read bytes see the registers as they were when
-// each byte was due.
+// The controller moves nothing by itself: the device wired to a channel takes its bytes through
+// that channel's DmaChannel, as many requests at a time as it has due. The machine brings such a
+// device up to date before any port access, so the controller's registers never change under
+// bytes that were due earlier. The constructor maps the controller's ports; the machine attaches
+// it to its clock.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "platform/dma_channel.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -31,13 +32,8 @@ class Dma : public Device {
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 
-  // The next byte of `channel` from emulated memory, as the device's read transfer takes it:
-  // false (nothing moved) while the channel is masked. At terminal count the channel reloads
-  // its base address and count when auto-initialising, or masks itself otherwise.
-  bool fetch(int channel, uint8_t& byte);
-  // Up to `count` bytes in one go, as that many fetch() calls would take them; stops early only
-  // when the channel masks itself at terminal count. Returns the bytes taken.
-  size_t fetch_block(int channel, uint8_t* bytes, size_t count);
+  // The request line of channel `n` (0-3), for the device wired to it.
+  DmaChannel& channel_line(int n) { return lines_[n & 3]; }
 
   // Register state, for devices and tests.
   struct Channel {
@@ -54,7 +50,18 @@ class Dma : public Device {
   const Channel& channel(int n) const { return channels_[n & 3]; }
 
  private:
-  void bring_card_up_to_date();
+  // One channel's request line: what DmaChannel::read asks of the controller.
+  class Line : public DmaChannel {
+   public:
+    Line(Dma& dma, int number) : dma_(&dma), number_(number) {}
+    size_t read(uint8_t* bytes, size_t count) override { return dma_->read_transfers(number_, bytes, count); }
+
+   private:
+    Dma* dma_;
+    int number_;
+  };
+
+  size_t read_transfers(int channel, uint8_t* bytes, size_t count);
   void reach_terminal_count(int channel);  // the status bit, then reload or mask
   void write_word_register(uint16_t& base, uint16_t& current, uint8_t value);
 
@@ -62,6 +69,7 @@ class Dma : public Device {
   std::array<Channel, CHANNELS> channels_{};
   bool flip_flop_high_ = false;
   uint8_t status_ = 0;  // bits 0-3: channel reached terminal count since the last status read
+  std::array<Line, CHANNELS> lines_{Line{*this, 0}, Line{*this, 1}, Line{*this, 2}, Line{*this, 3}};
 };
 
 }  // namespace platform

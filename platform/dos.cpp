@@ -12,7 +12,10 @@ constexpr uint16_t PSP_TOP_OF_MEMORY = 0x02;
 constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
 constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint16_t PSP_TAIL_TEXT = 0x81;
-constexpr size_t MAX_ENVIRONMENT_BYTES = 32768;
+// Every program gets an environment block of this one size, whatever its strings, so that the
+// PSP and every allocation after it sit at the same place on every host: room for 256 bytes of
+// strings (COMMAND.COM's default environment) and the closing part for an 8.3 program name.
+constexpr size_t ENVIRONMENT_BLOCK_BYTES = 256 + 1 + 2 + 13;
 constexpr size_t MAX_TAIL = 126;  // the tail, its length byte and the carriage return fill 80h-FFh
 
 uint16_t paragraphs_for(size_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
@@ -36,13 +39,13 @@ int Dos::exec(const ProgramImage& image, const std::function<void(Regs&)>& entry
   reset_memory();
 
   // Environment block: the strings, an empty string, then a word count of 1 and the program's
-  // name, as the loader leaves them. DOS holds at most 32 KiB of environment: strings that would
-  // pass that (with the block's closing part) are left out, whole, in order, so a large host
-  // environment can never push the program out of conventional memory.
+  // name, as the loader leaves them, and zeros up to the block's fixed size. A string that would
+  // not fit (with the closing part) is left out whole; later ones that fit still go in.
   const size_t trailer = 1 + 2 + config.program_name.size() + 1;
+  if (trailer > ENVIRONMENT_BLOCK_BYTES) throw std::runtime_error("program name too long for its environment");
   std::vector<uint8_t> environment;
   for (const std::string& s : config.environment) {
-    if (environment.size() + s.size() + 1 + trailer > MAX_ENVIRONMENT_BYTES) continue;
+    if (environment.size() + s.size() + 1 + trailer > ENVIRONMENT_BLOCK_BYTES) continue;
     environment.insert(environment.end(), s.begin(), s.end());
     environment.push_back(0);
   }
@@ -54,10 +57,9 @@ int Dos::exec(const ProgramImage& image, const std::function<void(Regs&)>& entry
 
   const uint16_t env_mcb = FIRST_MCB_SEGMENT;
   const uint16_t env_segment = static_cast<uint16_t>(env_mcb + 1);
-  const uint16_t env_paragraphs = paragraphs_for(environment.size());
+  const uint16_t env_paragraphs = paragraphs_for(ENVIRONMENT_BLOCK_BYTES);
   const uint16_t psp_mcb = static_cast<uint16_t>(env_segment + env_paragraphs);
   const uint16_t psp = static_cast<uint16_t>(psp_mcb + 1);
-  if (psp >= CONVENTIONAL_TOP) throw std::runtime_error("program name too long for its environment");
   const uint16_t program_paragraphs = static_cast<uint16_t>(CONVENTIONAL_TOP - psp);
   if (uint32_t{PSP_PARAGRAPHS} + image.paragraphs > program_paragraphs) {
     throw std::runtime_error("program image does not fit in conventional memory");

@@ -119,8 +119,9 @@ class Machine;
 // The machine keeps each attached device's next_event() and next_sync() and asks again only
 // after the device's own fire_event(), after a sync() the machine made, and when someone calls
 // Machine::reschedule() for the device. Whatever moves a device's schedule at any other moment
-// (the device's own port write, another device syncing it) calls Machine::reschedule() before
-// control returns to the machine.
+// (the device's own port write) calls Machine::reschedule() before control returns to the
+// machine. Devices do not call each other: one that needs another's service gets an interface
+// for it (the card's DmaChannel) when the machine wires them.
 class Device {
  public:
   virtual ~Device() = default;
@@ -129,9 +130,10 @@ class Device {
   virtual Time next_event() const { return NEVER; }
   // Called with machine time == next_event(): do what happens then, schedule the next.
   virtual void fire_event() {}
-  // Bring lazily computed state (bytes a card has read, a counter's value) up to `now`.
-  // Called before every port access to this device and at every interrupt window, in both
-  // places only once machine time has reached next_sync(): a call before then has nothing to do.
+  // Bring lazily computed state (bytes a card has read) up to `now`. The machine calls it for
+  // every attached device whose next_sync() has come, in one place: before any port access (to
+  // any device), before any device's event fires (then with `now` just before the event's
+  // moment) and at every interrupt window. A device that is not attached is never synced.
   virtual void sync(Time now) { (void)now; }
   // The machine time from which sync() has something to catch up (a card's next byte), or NEVER
   // for a device that keeps nothing lazily. The default asks for a sync at every opportunity.
@@ -145,10 +147,9 @@ class Device {
 
  private:
   friend class Machine;
-  // Kept by the machine the device is attached to: its entry there and its next_sync().
+  // Kept by the machine the device is attached to: its entry there.
   const Machine* scheduled_on_ = nullptr;
   size_t schedule_slot_ = 0;
-  Time sync_due_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -164,7 +165,15 @@ struct VideoFrame {
   const uint8_t* dac = nullptr;    // 256 x (r, g, b), 6-bit components
   uint8_t border = 0;              // overscan colour index
   uint8_t cursor_row = 0, cursor_column = 0;
+  // The CRT controller's cursor start and end registers (0Ah, 0Bh; mode 3 sets 0Dh and 0Eh):
+  // bits 0-4 are the first and last line of the cell the cursor covers. Bit 5 of the start
+  // turns the cursor off, and a start line after the end line shows none at all, as on the VGA.
+  uint8_t cursor_start = 0x0D, cursor_end = 0x0E;
   bool blink_enabled = true;       // attribute bit 7 blinks (mode 3 default)
+
+  int cursor_first_line() const { return cursor_start & 0x1F; }
+  int cursor_last_line() const { return cursor_end & 0x1F; }
+  bool cursor_visible() const { return (cursor_start & 0x20) == 0 && cursor_first_line() <= cursor_last_line(); }
 };
 
 class Host {
@@ -201,6 +210,10 @@ enum class CardKind { None, Mono, Stereo };
 constexpr uint16_t CARD_PORT_MIN = 0x100;
 constexpr uint16_t CARD_PORT_MAX = 0x3B0;
 
+// A pace given as frames a second, as a whole number of retraces a frame: the one nearest to
+// 70.09 / fps, at least 1 (so 35 gives 2, 70 and above give 1, 9 gives 8, 8 gives 9).
+unsigned pace_retraces_for_fps(unsigned fps);
+
 struct MachineConfig {
   CardKind card = CardKind::Stereo;
   uint16_t card_port = 0x220;
@@ -215,7 +228,9 @@ struct MachineConfig {
   // Read-only fallback directories for opens of plain file names (no path) that are not found in
   // the current directory: where an installed copy keeps its data files.
   std::vector<std::string> data_directories;
-  unsigned pace_fps = 35;                   // rate of pace_frame()
+  // 0: every paced loop keeps the pace it asks pace_frame() for. Otherwise every loop is paced
+  // at pace_retraces_for_fps(pace_fps) retraces a frame, whatever it asks.
+  unsigned pace_fps = 0;
 };
 
 // The program's load image: how many paragraphs it occupies after its PSP, and how to fill
@@ -277,17 +292,19 @@ class Machine {
   void call_far(FarPtr where, Regs& regs);
 
   // --- ports, interrupts, time (the calls behind the free functions below)
-  uint8_t in8(uint16_t port);
-  void out8(uint16_t port, uint8_t value);
+  inline uint8_t in8(uint16_t port);
+  inline void out8(uint16_t port, uint8_t value);
   void int86(uint8_t vector, Regs& regs);
   void cli();
   void sti();
   bool interrupts_enabled() const { return interrupt_flag_; }
   void idle();          // HLT: wait until an interrupt has been taken (or a device event fired)
-  void pace_frame();    // end of a frame of a loop not tied to retrace: wait for the next 1/fps
+  // End of a frame of a loop not tied to the retrace: hold the frame for `retraces` display
+  // refreshes, returning at the start of a retrace.
+  void pace_frame(unsigned retraces);
   void mark(std::string_view label);
   Time now() const { return now_; }
-  void advance(Time cost);  // move the clock by a cost, then open an interrupt window if IF is set
+  void advance(Time cost) { pay(cost); }  // move the clock by a cost, then open an interrupt window if IF is set
 
   // --- devices
   // A device maps its own ports and attaches itself in its constructor; attaching twice is
@@ -302,6 +319,9 @@ class Machine {
   // (a device acknowledged before the CPU got to it).
   void raise_irq(uint8_t line);
   void lower_irq(uint8_t line);
+  // The interrupt controller tells, after every change of its registers, whether it has an
+  // interrupt the CPU would take now if its interrupt flag were set.
+  void set_interrupt_pending(bool pending) { interrupt_pending_ = pending; }
 
   Pic& pic();
   Pit& pit();
@@ -322,24 +342,89 @@ class Machine {
   void window();
 
  private:
+  friend class Snapshot;
+  // The core's own bookkeeping beside memory and devices, for platform/snapshot.h. Restoring it
+  // reads every attached device's schedule again, so the devices are restored first.
+  struct CoreState;
+  std::shared_ptr<const CoreState> save_core() const;
+  void restore_core(const CoreState& state);
+
   struct Impl;
+  class FlagsSaved;                // the interrupt flag as INT or an interrupt pushes it
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
-  void sync_if_due(Device& device);  // before a port access: catch the device up if it has work
+  void catch_up(Time upto) {        // every device with lazily kept work due by `upto` syncs
+    if (sync_horizon_ > upto) return;
+    catch_up_due(upto);
+  }
+  void catch_up_due(Time upto);     // catch_up() past its quiet case
+  void catch_up_all(Time upto);
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
-  void pay(Time cost);              // advance(), inlined into the port accesses
+  // Most windows find nothing to do: no event and no catching up due by the target (the window
+  // horizon), no interrupt that could be taken. Then the clock just moves.
+  void pay(Time cost) {             // advance(), inlined into the port accesses
+    const Time target = now_ + cost;
+    if (target < window_horizon_ && !(interrupt_flag_ & interrupt_pending_)) {
+      now_ = target;
+      return;
+    }
+    advance_to(target);
+  }
+  void set_interrupt_flag(bool on) { interrupt_flag_ = on; }
+  uint8_t in8_polled(Device* device, uint16_t port, uint8_t value);  // in8() of a port read again
 
   MachineConfig config_;
   Host* host_;
   std::unique_ptr<Host> default_host_;
   std::vector<uint8_t> memory_;
   bool interrupt_flag_ = true;
+  bool interrupt_pending_ = false;
   bool realtime_ = false;
   Time now_ = 0;
+  // What the inline paths read: the port bus (owned by impl_), the earliest event or sync over
+  // the schedule (0 while the schedule must be read again, and always on a real-time machine,
+  // where every window looks at the host clock) and the earliest sync alone (0 while stale).
+  Device** ports_ = nullptr;
+  Time window_horizon_ = 0;
+  Time sync_horizon_ = 0;
+  // Poll detection: the sequence number counts every program-visible call; an in8() of the
+  // port, value and sequence of the previous one is a poll.
+  uint64_t call_sequence_ = 0;
+  uint64_t last_in_sequence_ = ~uint64_t{0};
+  uint16_t last_in_port_ = 0;
+  uint8_t last_in_value_ = 0;
   std::unique_ptr<Impl> impl_;
 };
+
+// Every port access of the program: inline, so that a quiet access (no event, catching up or
+// interrupt due) costs the device's own work and a few compares.
+inline uint8_t Machine::in8(uint16_t port) {
+  Device* device = ports_[port];
+  uint8_t value = 0xFF;
+  if (device) {
+    catch_up(now_);
+    value = device->in(port);
+  }
+  if (device && port == last_in_port_ && call_sequence_ == last_in_sequence_ && value == last_in_value_) [[unlikely]] {
+    return in8_polled(device, port, value);
+  }
+  last_in_sequence_ = ++call_sequence_;
+  last_in_port_ = port;
+  last_in_value_ = value;
+  pay(PORT_ACCESS_COST);
+  return value;
+}
+
+inline void Machine::out8(uint16_t port, uint8_t value) {
+  ++call_sequence_;
+  if (Device* device = ports_[port]) {
+    catch_up(now_);
+    device->out(port, value);
+  }
+  pay(PORT_ACCESS_COST);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The program's view: calls on the machine the program runs on. One machine is current at a
@@ -373,7 +458,7 @@ inline void int86(uint8_t vector, Regs& regs) { machine().int86(vector, regs); }
 inline void cli() { machine().cli(); }
 inline void sti() { machine().sti(); }
 inline void idle() { machine().idle(); }
-inline void pace_frame() { machine().pace_frame(); }
+inline void pace_frame(unsigned retraces) { machine().pace_frame(retraces); }
 inline void mark(std::string_view label) { machine().mark(label); }
 inline uint8_t* mem(uint16_t segment, uint16_t offset) { return machine().at(segment, offset); }
 inline uint8_t* mem(FarPtr p) { return machine().at(linear(p)); }

@@ -93,18 +93,17 @@ uint8_t Pit::in(uint16_t port) {
 
 void Pit::out(uint16_t port, uint8_t value) {
   if (port == CONTROL_PORT) {
-    if ((value >> 6) != 0) return;  // channels 1 and 2 (and the read-back command)
-    const auto access = static_cast<Access>((value >> 4) & 3);
-    if (access == Access::Latch) {
+    const ControlWord control{value};
+    if (control.counter() != 0) return;  // channels 1 and 2 (and the read-back command)
+    if (control.access() == Access::Latch) {
       if (!latched_) {
         latch_ = counter_at(machine_.now());
         latched_ = true;
       }
       return;
     }
-    access_ = access;
-    mode_ = static_cast<uint8_t>((value >> 1) & 7);
-    if (mode_ >= 6) mode_ = static_cast<uint8_t>(mode_ - 4);  // 6 and 7 are aliases of 2 and 3
+    access_ = control.access();
+    mode_ = control.mode();
     write_high_next_ = false;
     read_high_next_ = false;
     latched_ = false;
@@ -127,7 +126,7 @@ void Pit::out(uint16_t port, uint8_t value) {
       count = static_cast<uint16_t>(pending_low_ | (value << 8));
   }
   divisor_ = count == 0 ? 65536u : count;
-  if (divisor_ < 2) divisor_ = 2;  // a divisor of 1 is illegal in both periodic modes
+  if (divisor_ < 2) divisor_ = 2;  // 1 is illegal (see the header)
   start_counting();
 }
 

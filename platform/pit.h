@@ -5,11 +5,20 @@
 // clock and reloads twice per output period; mode 2 (rate generator) drops by one and reloads
 // once. Either way IRQ 0 comes once per divisor clocks, the first one a full period after the
 // divisor was written. Writing the control word stops the channel until the new divisor is
-// complete. Other modes count as mode 2 does. Channels 1 and 2 accept their writes and read as
-// FFh (nothing here uses the speaker or the refresh timer).
+// complete. Channels 1 and 2 accept their writes and read as FFh (nothing here uses the speaker
+// or the refresh timer).
 //
-// The BIOS's int 08h handler lives here too: it counts the tick dword at 0040:006Ch (with the
-// midnight rollover), calls the user tick hook int 1Ch and sends the end of interrupt.
+// Where this channel departs from the 8254 data sheet, and why:
+// - Modes 0, 1, 4 and 5 count as mode 2 does: the programs here set only mode 3, and the one-shot
+//   and strobe modes would need gate and output events this channel does not model.
+// - A divisor of 1 runs as 2. The data sheet calls 1 illegal in modes 2 and 3 and says nothing
+//   of what the chip then does; 2 is the shortest period it does define.
+// - BCD counting (control word bit 0) is taken as binary: no program here asks for it.
+// - Mode 3 with an odd divisor N: the chip splits each period into halves of (N + 1) / 2 and
+//   (N - 1) / 2 clocks; here the count runs down from N - 1 by two and reloads every (N - 1) / 2
+//   clocks, while the interrupts keep the exact N clocks, so the count slips a clock against
+//   the interrupts once a period. A known difference, kept because what a read returns decides
+//   how long a program's counter-timed waits run.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +46,18 @@ class Pit : public Device {
 
  private:
   enum class Access : uint8_t { Latch = 0, Low = 1, High = 2, LowHigh = 3 };
+  // The control word written to port 43h: counter select (bits 7-6; 3 is the 8254's read-back
+  // command), access (bits 5-4; 0 latches the count), mode (bits 3-1; 6 and 7 are the chip's
+  // aliases of 2 and 3) and BCD (bit 0).
+  struct ControlWord {
+    uint8_t value;
+    unsigned counter() const { return value >> 6; }
+    Access access() const { return static_cast<Access>((value >> 4) & 3); }
+    uint8_t mode() const {
+      const auto mode = static_cast<uint8_t>((value >> 1) & 7);
+      return mode >= 6 ? static_cast<uint8_t>(mode - 4) : mode;
+    }
+  };
   void start_counting();
   void schedule_next();
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/dma.h"
-
 namespace platform {
 
 namespace {
@@ -29,8 +27,9 @@ uint8_t arguments_of(uint8_t command) {
 }
 }  // namespace
 
-SoundCard::SoundCard(Machine& machine, const MachineConfig& config)
+SoundCard::SoundCard(Machine& machine, const MachineConfig& config, DmaChannel& dma)
     : machine_(machine),
+      dma_(dma),
       base_(config.card_port),
       irq_(config.card_irq),
       dma_channel_(static_cast<uint8_t>(config.card_dma & 3)),
@@ -71,7 +70,7 @@ void SoundCard::sync(Time now) {
   // The DMA channel's mask cannot change between two syncs: the slots due are taken in one go.
   const size_t start = audio_count_;
   if (audio_out_.size() < start + due) audio_out_.resize(start + due);
-  const size_t taken = machine_.dma().fetch_block(dma_channel_, audio_out_.data() + start, due);
+  const size_t taken = dma_.read(audio_out_.data() + start, due);
   audio_count_ = start + taken;
   if (!audible()) std::fill_n(audio_out_.data() + start, taken, SILENCE);
   bytes_played_ += taken;
@@ -99,7 +98,6 @@ bool SoundCard::pollable(uint16_t port) const {
 
 uint8_t SoundCard::in(uint16_t port) {
   const Time now = machine_.now();
-  sync(now);
   const bool byte_waiting = !read_queue_.empty() && now >= read_ready_at_;
   switch (static_cast<uint16_t>(port - base_)) {
     case MIXER_INDEX: return has_mixer_ ? mixer_index_ : 0xFF;
@@ -122,7 +120,6 @@ uint8_t SoundCard::in(uint16_t port) {
 }
 
 void SoundCard::out(uint16_t port, uint8_t value) {
-  sync(machine_.now());
   switch (static_cast<uint16_t>(port - base_)) {
     case MIXER_INDEX:
       if (has_mixer_) mixer_index_ = value;
@@ -185,7 +182,7 @@ void SoundCard::write_command_byte(uint8_t value) {
 void SoundCard::run_command(uint8_t command) {
   const uint16_t word = static_cast<uint16_t>(arguments_[0] | (arguments_[1] << 8));
   switch (command) {
-    case 0x40: time_constant_ = arguments_[0]; break;  // moves the running block's end
+    case 0x40: set_time_constant(arguments_[0]); break;
     case 0x14: start_output(word + 1u); break;
     case 0x48: high_speed_block_ = word; break;
     case 0x91: start_output(high_speed_block_ + 1u); break;
@@ -201,10 +198,23 @@ void SoundCard::run_command(uint8_t command) {
   machine_.reschedule(*this);
 }
 
+void SoundCard::set_time_constant(uint8_t time_constant) {
+  clock_origin_ = output_running_ ? next_byte_at_ : machine_.now();
+  time_constant_ = time_constant;
+}
+
+Time SoundCard::next_tick() const {
+  const Time now = machine_.now();
+  if (now <= clock_origin_) return clock_origin_;
+  const Time period = byte_period();
+  return clock_origin_ + (now - clock_origin_ + period - 1) / period * period;
+}
+
 void SoundCard::start_output(uint32_t length) {
+  // A command during a running output restarts it on the next tick of the same clock.
   output_running_ = true;
   bytes_left_ = length;
-  next_byte_at_ = machine_.now();
+  next_byte_at_ = next_tick();
 }
 
 void SoundCard::halt_output() {

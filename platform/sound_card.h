@@ -13,11 +13,18 @@
 // output), D1h speaker on, D3h speaker off, E1h (version: two bytes at +0Ah). Other commands
 // are taken and ignored. A reset halts the output and turns the speaker off.
 //
-// Output: byte k of a block is taken from the DMA channel at start + k x (256 - tc) us, where
-// start is the moment the command's last byte arrived; the card raises its IRQ line when the
-// block's last byte has been taken. A masked DMA channel stalls the card: the slot passes with
-// nothing taken and nothing played. The bytes are read lazily: sync(now) catches up every byte
-// due by `now`, each with its own exact time; the machine calls it once the next byte is due.
+// Output: the DSP's sample clock ticks every 256 - tc microseconds, without pause, and every
+// byte goes out on a tick: byte k of a block is taken at start + k ticks, where start is the
+// first tick at or after the moment the command's last byte arrived. The card raises its IRQ
+// line when the block's last byte has been taken; a driver that starts the next block before
+// the following tick (as an interrupt handler does) has its first byte on that tick, so the
+// bytes of block after block leave exactly at the clock's rate. A new time constant takes
+// effect from the clock's next tick (the running block's next byte) or, with no output
+// running, restarts the clock at the command. A masked DMA channel stalls the card: the slot
+// passes with nothing taken and nothing played. The bytes are read lazily: sync(now) catches
+// up every byte due by `now`, each with its own exact time. The machine calls it once the next
+// byte is due, before any port access (so the DMA registers a byte saw are the ones of its own
+// time) and before any other device's event.
 //
 // What the host gets (Host::audio) is what a speaker would play: every byte taken during an
 // output, as read, or 80h (silence) in its place while the speaker is off or while both mixer
@@ -25,13 +32,15 @@
 // Stereo (stereo card with mixer register 0Eh bit 1 set): the bytes alternate left, right; the
 // first byte of each output block is a left byte. The host's byte rate counts both sides.
 //
-// The constructor maps the card's 16 ports; the machine attaches it to its clock.
+// The constructor maps the card's 16 ports; the machine attaches it to its clock and wires it
+// to the DMA channel of the configuration.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/dma_channel.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -45,7 +54,7 @@ class SoundCard : public Device {
   static constexpr size_t AUDIO_CHUNK = 128;
   static constexpr uint8_t MIXER_OUTPUT_REGISTER = 0x0E;  // bit 1: stereo
 
-  SoundCard(Machine& machine, const MachineConfig& config);
+  SoundCard(Machine& machine, const MachineConfig& config, DmaChannel& dma);
 
   Time next_event() const override;
   void fire_event() override;
@@ -64,14 +73,24 @@ class SoundCard : public Device {
   bool speaker_on() const { return speaker_on_; }
   bool stereo() const { return has_mixer_ && (mixer_[MIXER_OUTPUT_REGISTER] & 0x02) != 0; }
   uint8_t time_constant() const { return time_constant_; }
-  uint32_t byte_rate() const { return 1'000'000u / (256u - time_constant_); }
+  // Bytes a second as a WAV header or an audio device can be told it: sample frames a second,
+  // 10^6 / (256 - tc) / channels, rounded to the nearest whole hertz, times the channels. The
+  // clock itself keeps the exact period.
+  uint32_t byte_rate() const {
+    const uint32_t channels = stereo() ? 2 : 1;
+    const uint32_t period_us = 256u - time_constant_;
+    return (2'000'000u / (period_us * channels) + 1) / 2 * channels;
+  }
   uint8_t mixer_register(uint8_t index) const { return mixer_[index]; }
   uint64_t bytes_played() const { return bytes_played_; }
+  Time next_byte_time() const { return output_running_ ? next_byte_at_ : NEVER; }
 
  private:
   void write_command_byte(uint8_t value);
   void run_command(uint8_t command);
   void start_output(uint32_t length);
+  void set_time_constant(uint8_t time_constant);
+  Time next_tick() const;  // the sample clock's first tick at or after now
   void halt_output();
   void reset_dsp();
   void offer_byte(uint8_t value);
@@ -80,6 +99,7 @@ class SoundCard : public Device {
   Time byte_period() const { return static_cast<Time>(256u - time_constant_) * PS_PER_US; }
 
   Machine& machine_;
+  DmaChannel& dma_;
   uint16_t base_;
   uint8_t irq_;
   uint8_t dma_channel_;
@@ -95,6 +115,7 @@ class SoundCard : public Device {
   std::array<uint8_t, 2> arguments_{};
   uint8_t arguments_taken_ = 0;
   uint8_t time_constant_ = 0;     // power-on: 256 us a byte
+  Time clock_origin_ = 0;         // a tick of the sample clock: it ticks every byte_period() on
   uint16_t high_speed_block_ = 0x07FF;
   bool speaker_on_ = false;
 

@@ -13,6 +13,11 @@ constexpr uint32_t SCREEN_BYTES = 64000;
 constexpr uint32_t TEXT_PAGE_BYTES = 0x4000;  // what mode 3 clears: 16 KiB, four 80x25 pages
 constexpr uint8_t TEXT_COLUMNS = 80;
 constexpr uint8_t TEXT_ROWS = 25;
+// The cursor lines of mode 3's 16-line cell: the two above the bottom line.
+constexpr uint8_t TEXT_CURSOR_START = 0x0D;
+constexpr uint8_t TEXT_CURSOR_END = 0x0E;
+constexpr uint8_t TEXT_MODE_CONTROL = 0x0C;      // blink on, line graphics
+constexpr uint8_t GRAPHICS_MODE_CONTROL = 0x41;  // 8-bit colour, graphics
 
 // One hue circle of the default DAC: 24 colours at one intensity and saturation, going
 // blue, magenta, red, yellow, green, cyan and back, between the lowest and highest of `levels`.
@@ -64,12 +69,10 @@ std::array<uint8_t, 768> default_dac() {
 }
 
 Vga::Vga(Machine& machine) : machine_(machine) {
-  for (uint8_t i = 0; i < 16; ++i) attribute_[i] = i;
-  attribute_[0x10] = 0x0C;
-  attribute_[0x12] = 0x0F;
+  reset_attributes(TEXT_MODE_CONTROL);
+  attribute_[ATTRIBUTE_PLANE_ENABLE] = 0x0F;
   dac_ = default_dac();
-  crtc_[0x0A] = 0x06;
-  crtc_[0x0B] = 0x07;
+  set_cursor_shape(DEFAULT_CURSOR_TYPE);
   machine_.map_ports(0x3C0, 16, this);
   machine_.map_ports(0x3D4, 2, this);
   machine_.map_ports(0x3DA, 1, this);
@@ -95,15 +98,9 @@ void Vga::fire_event() {
   if (!host.keep_running()) throw ProgramExit{.code = 0, .host_stopped = true};
 }
 
-uint8_t Vga::cursor_row() const {
-  const unsigned location = (crtc_[0x0E] << 8) | crtc_[0x0F];
-  return static_cast<uint8_t>(location / TEXT_COLUMNS);
-}
-
-uint8_t Vga::cursor_column() const {
-  const unsigned location = (crtc_[0x0E] << 8) | crtc_[0x0F];
-  return static_cast<uint8_t>(location % TEXT_COLUMNS);
-}
+unsigned Vga::cursor_location() const { return (crtc_[CRTC_CURSOR_HIGH] << 8) | crtc_[CRTC_CURSOR_LOW]; }
+uint8_t Vga::cursor_row() const { return static_cast<uint8_t>(cursor_location() / TEXT_COLUMNS); }
+uint8_t Vga::cursor_column() const { return static_cast<uint8_t>(cursor_location() % TEXT_COLUMNS); }
 
 VideoFrame Vga::frame() {
   VideoFrame f;
@@ -116,6 +113,8 @@ VideoFrame Vga::frame() {
   f.border = border();
   f.cursor_row = cursor_row();
   f.cursor_column = cursor_column();
+  f.cursor_start = crtc_[CRTC_CURSOR_START];
+  f.cursor_end = crtc_[CRTC_CURSOR_END];
   f.blink_enabled = blink_enabled();
   return f;
 }
@@ -127,7 +126,7 @@ uint8_t Vga::in(uint16_t port) {
       return in_retrace_ ? (VGA_STATUS_RETRACE | VGA_STATUS_DISPLAY_DISABLED) : 0;
     case 0x3C0: return attribute_index_;
     case 0x3C1: {
-      const unsigned index = attribute_index_ & 0x1Fu;
+      const uint8_t index = attribute_register(attribute_index_);
       return index < attribute_.size() ? attribute_[index] : 0xFF;
     }
     case 0x3C4: return sequencer_index_;
@@ -156,9 +155,9 @@ void Vga::out(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C0:
       if (!attribute_expects_data_) {
-        attribute_index_ = value & 0x3F;  // bit 5 keeps the display on
-      } else if ((attribute_index_ & 0x1F) < attribute_.size()) {
-        attribute_[attribute_index_ & 0x1F] = value;
+        attribute_index_ = value & ATTRIBUTE_INDEX_BITS;
+      } else if (attribute_register(attribute_index_) < attribute_.size()) {
+        attribute_[attribute_register(attribute_index_)] = value;
       }
       attribute_expects_data_ = !attribute_expects_data_;
       return;
@@ -193,18 +192,30 @@ void Vga::out(uint16_t port, uint8_t value) {
 
 void Vga::set_cursor(uint8_t row, uint8_t column) {
   const unsigned location = row * TEXT_COLUMNS + column;
-  crtc_[0x0E] = static_cast<uint8_t>(location >> 8);
-  crtc_[0x0F] = static_cast<uint8_t>(location);
+  crtc_[CRTC_CURSOR_HIGH] = static_cast<uint8_t>(location >> 8);
+  crtc_[CRTC_CURSOR_LOW] = static_cast<uint8_t>(location);
   machine_.write16(linear(BDA_SEGMENT, BDA_CURSOR_POSITIONS), static_cast<uint16_t>((row << 8) | column));
+}
+
+void Vga::reset_attributes(uint8_t mode_control) {
+  for (uint8_t i = 0; i < ATTRIBUTE_PALETTE_REGISTERS; ++i) attribute_[i] = i;
+  attribute_[ATTRIBUTE_MODE_CONTROL] = mode_control;
+  attribute_[ATTRIBUTE_OVERSCAN] = 0;
+}
+
+void Vga::set_cursor_shape(uint16_t type) {
+  cursor_type_ = type;
+  const bool default_type = type == DEFAULT_CURSOR_TYPE;
+  crtc_[CRTC_CURSOR_START] = default_type ? TEXT_CURSOR_START : static_cast<uint8_t>(type >> 8);
+  crtc_[CRTC_CURSOR_END] = default_type ? TEXT_CURSOR_END : static_cast<uint8_t>(type);
 }
 
 void Vga::set_mode(uint8_t mode, bool clear) {
   if (mode != 0x13 && mode != 0x03) return;  // the only two modes this adapter offers
   mode_ = mode;
   dac_ = default_dac();
-  for (uint8_t i = 0; i < 16; ++i) attribute_[i] = i;
-  attribute_[0x10] = mode == 0x13 ? 0x41 : 0x0C;
-  attribute_[0x11] = 0;
+  reset_attributes(mode == 0x13 ? GRAPHICS_MODE_CONTROL : TEXT_MODE_CONTROL);
+  set_cursor_shape(DEFAULT_CURSOR_TYPE);
   if (clear) {
     if (mode == 0x13) {
       std::fill_n(machine_.at(VGA_SEGMENT, 0), SCREEN_BYTES, uint8_t{0});
@@ -220,22 +231,27 @@ void Vga::set_mode(uint8_t mode, bool clear) {
 void Vga::palette_service(Regs& regs) {
   switch (regs.al()) {
     case 0x00:  // one palette register
-      if (regs.bl() < 16) attribute_[regs.bl()] = regs.bh();
+      if (regs.bl() < ATTRIBUTE_PALETTE_REGISTERS) attribute_[regs.bl()] = regs.bh();
       return;
     case 0x01:  // overscan
-      attribute_[0x11] = regs.bh();
+      attribute_[ATTRIBUTE_OVERSCAN] = regs.bh();
       return;
     case 0x02:  // all palette registers and the overscan from ES:DX
-      for (uint16_t i = 0; i < 17; ++i) attribute_[i < 16 ? i : 0x11] = machine_.read8(linear(regs.es, static_cast<uint16_t>(regs.dx + i)));
+      for (uint16_t i = 0; i <= ATTRIBUTE_PALETTE_REGISTERS; ++i) {
+        const uint8_t value = machine_.read8(linear(regs.es, static_cast<uint16_t>(regs.dx + i)));
+        attribute_[i < ATTRIBUTE_PALETTE_REGISTERS ? i : ATTRIBUTE_OVERSCAN] = value;
+      }
       return;
-    case 0x03:  // blink or intensity
-      attribute_[0x10] = static_cast<uint8_t>((attribute_[0x10] & ~0x08) | (regs.bl() ? 0x08 : 0));
+    case 0x03: {  // blink or intensity
+      const uint8_t others = attribute_[ATTRIBUTE_MODE_CONTROL] & static_cast<uint8_t>(~MODE_CONTROL_BLINK);
+      attribute_[ATTRIBUTE_MODE_CONTROL] = static_cast<uint8_t>(others | (regs.bl() ? MODE_CONTROL_BLINK : 0));
       return;
+    }
     case 0x07:
-      if (regs.bl() < 16) regs.set_bh(attribute_[regs.bl()]);
+      if (regs.bl() < ATTRIBUTE_PALETTE_REGISTERS) regs.set_bh(attribute_[regs.bl()]);
       return;
     case 0x08:
-      regs.set_bh(attribute_[0x11]);
+      regs.set_bh(attribute_[ATTRIBUTE_OVERSCAN]);
       return;
     case 0x10:  // one colour register
       if (regs.bx < 256) {
@@ -273,16 +289,12 @@ void Vga::palette_service(Regs& regs) {
 void Vga::video_service(Regs& regs) {
   switch (regs.ah()) {
     case 0x00: set_mode(regs.al() & 0x7F, (regs.al() & 0x80) == 0); return;
-    case 0x01:
-      cursor_shape_ = regs.cx;
-      crtc_[0x0A] = regs.ch();
-      crtc_[0x0B] = regs.cl();
-      return;
+    case 0x01: set_cursor_shape(regs.cx); return;
     case 0x02: set_cursor(regs.dh(), regs.dl()); return;
     case 0x03:
       regs.set_dh(cursor_row());
       regs.set_dl(cursor_column());
-      regs.cx = cursor_shape_;
+      regs.cx = cursor_type_;
       return;
     case 0x0F:
       regs.set_al(mode_);

@@ -280,28 +280,63 @@ void pattern_delay(ChannelState& ch) {
   if (s.tick == 0 && s.pattern_delay == 0) s.pattern_delay_request = wrap8(y_of(ch.parameter) + 1);
 }
 
-constexpr std::array<Handler, 16> EXTENDED_HANDLERS = {
-    nothing,          fine_portamento_up, fine_portamento_down, set_glissando,
-    set_vibrato_waveform, set_finetune,   pattern_loop,         set_tremolo_waveform,
-    nothing,          retrigger,          fine_volume_up,       fine_volume_down,
-    note_cut,         note_delay,         pattern_delay,        nothing,
+// A dispatch table over the 16 values of a command nibble: the named commands' handlers, and
+// `otherwise` for the rest.
+struct Dispatch {
+  uint8_t command;
+  Handler handler;
 };
+template <size_t N>
+constexpr std::array<Handler, 16> dispatch_table(Handler otherwise, const Dispatch (&entries)[N]) {
+  std::array<Handler, 16> table{};
+  table.fill(otherwise);
+  for (const Dispatch& entry : entries) table[entry.command] = entry.handler;
+  return table;
+}
+
+// E0x (filter), E8x and EFx do nothing here.
+constexpr std::array<Handler, 16> EXTENDED_HANDLERS = dispatch_table(nothing, {
+    {EXT_FINE_PORTAMENTO_UP, fine_portamento_up},
+    {EXT_FINE_PORTAMENTO_DOWN, fine_portamento_down},
+    {EXT_GLISSANDO, set_glissando},
+    {EXT_VIBRATO_WAVEFORM, set_vibrato_waveform},
+    {EXT_FINETUNE, set_finetune},
+    {EXT_PATTERN_LOOP, pattern_loop},
+    {EXT_TREMOLO_WAVEFORM, set_tremolo_waveform},
+    {EXT_RETRIGGER, retrigger},
+    {EXT_FINE_VOLUME_UP, fine_volume_up},
+    {EXT_FINE_VOLUME_DOWN, fine_volume_down},
+    {EXT_NOTE_CUT, note_cut},
+    {EXT_NOTE_DELAY, note_delay},
+    {EXT_PATTERN_DELAY, pattern_delay},
+});
 
 void extended(ChannelState& ch) { EXTENDED_HANDLERS[x_of(ch.parameter)](ch); }
 
-constexpr std::array<Handler, 16> ROW_HANDLERS = {
-    set_own_step, set_own_step,  set_own_step,       set_own_step,
-    set_own_step, set_own_step,  set_own_step,       set_own_step,
-    set_own_step, sample_offset, set_own_step,       position_jump,
-    set_volume_command, pattern_break, extended,     set_speed,
-};
+// On the row tick every command without a row action of its own (command 8 among them) sets
+// the step from the period, so that a pitch left by the ticks before returns.
+constexpr std::array<Handler, 16> ROW_HANDLERS = dispatch_table(set_own_step, {
+    {CMD_SAMPLE_OFFSET, sample_offset},
+    {CMD_POSITION_JUMP, position_jump},
+    {CMD_SET_VOLUME, set_volume_command},
+    {CMD_PATTERN_BREAK, pattern_break},
+    {CMD_EXTENDED, extended},
+    {CMD_SET_SPEED, set_speed},
+});
 
-constexpr std::array<Handler, 16> TICK_HANDLERS = {
-    arpeggio,     portamento_up_tick, portamento_down_tick, tone_portamento_tick,
-    vibrato_tick, tone_portamento_volume_slide_tick, vibrato_volume_slide_tick, tremolo_tick,
-    nothing,      nothing,            volume_slide,         nothing,
-    nothing,      nothing,            extended,             nothing,
-};
+// On the other ticks: 8, 9, B, C, D and F have nothing to do.
+constexpr std::array<Handler, 16> TICK_HANDLERS = dispatch_table(nothing, {
+    {CMD_ARPEGGIO, arpeggio},
+    {CMD_PORTAMENTO_UP, portamento_up_tick},
+    {CMD_PORTAMENTO_DOWN, portamento_down_tick},
+    {CMD_TONE_PORTAMENTO, tone_portamento_tick},
+    {CMD_VIBRATO, vibrato_tick},
+    {CMD_TONE_PORTAMENTO_VOLUME_SLIDE, tone_portamento_volume_slide_tick},
+    {CMD_VIBRATO_VOLUME_SLIDE, vibrato_volume_slide_tick},
+    {CMD_TREMOLO, tremolo_tick},
+    {CMD_VOLUME_SLIDE, volume_slide},
+    {CMD_EXTENDED, extended},
+});
 
 }  // namespace
 

@@ -36,12 +36,12 @@ void set_irq_number(const uint8_t* v) {
 
 void set_dma_channel(const uint8_t* v) { state().settings.dma_channel = v[0] & 3; }
 
-// Five digits in 16-bit arithmetic, then held to the rates the output geometry carries.
+// Five digits in 16-bit arithmetic, stored as they come: which rates the output can carry
+// depends on the mode, which the card reset at the start fixes, and the start holds the rate
+// to them (hold_rate_to_output).
 void set_mix_rate(const uint8_t* v) {
   uint16_t rate = 0;
   for (int i = 0; i < 5; ++i) rate = static_cast<uint16_t>(rate * 10 + (v[i] & 0x0F));
-  if (rate < CONFIG_RATE_MIN) rate = CONFIG_RATE_MIN;
-  if (rate > CONFIG_RATE_MAX) rate = CONFIG_RATE_MAX;
   state().mix_rate = rate;
 }
 

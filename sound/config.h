@@ -11,11 +11,6 @@ namespace sound {
 
 constexpr uint16_t CONFIG_LINE_MAX = 256;
 
-// Rates the output geometry carries: below this the time constant's quotient passes a byte
-// (and the stereo ring size goes negative); above the other the ring passes its 8,192-byte region.
-constexpr uint16_t CONFIG_RATE_MIN = 4000;
-constexpr uint16_t CONFIG_RATE_MAX = 26265;
-
 void snd_init(platform::Regs& regs);
 
 // Where `key` ends in `line` (the position just after it), searched as the reader does: at a

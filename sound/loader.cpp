@@ -16,7 +16,6 @@ namespace sound {
 
 namespace {
 
-constexpr uint8_t DOS_SERVICES = 0x21;
 constexpr uint8_t OPEN_READ = 0;
 
 constexpr int TITLE_WORDS = 10;
@@ -49,18 +48,25 @@ uint16_t untested_word() {
 
 uint32_t word_count_bytes(uint16_t big_endian) { return 2u * swap_bytes(big_endian); }
 
-// Steps of reading the header: the sample records. Returns the paragraph offset of each sample in
-// the sample block and, through total, the block's size (which can exceed what DOS can give).
-bool read_sample_records(std::array<uint32_t, SAMPLE_SLOTS>& offsets, uint32_t& total) {
+// Where each sample goes in the sample block, and how much of the file is its data.
+struct SampleLayout {
+  std::array<uint32_t, SAMPLE_SLOTS> offsets{};     // paragraphs into the block
+  std::array<uint32_t, SAMPLE_SLOTS> file_bytes{};  // the length field's bytes, uncut
+  uint32_t paragraphs = 0;                           // the block's size (can exceed what DOS can give)
+};
+
+// Steps of reading the header: the sample records.
+bool read_sample_records(SampleLayout& layout) {
   Module& m = state().module;
-  total = 0;
   for (int k = 0; k < SAMPLE_SLOTS; ++k) {
-    offsets[k] = total;
+    layout.offsets[k] = layout.paragraphs;
     if (skip_words(SAMPLE_NAME_WORDS)) return true;
     SampleInfo& sample = m.samples[k];
     const uint16_t length_words = swap_bytes(untested_word());
-    sample.length = length_words < 2 ? 0 : static_cast<uint16_t>(2u * length_words);
-    if (sample.length != 0) total += (sample.length >> 4) + 1u;
+    layout.file_bytes[k] = length_words < 2 ? 0 : 2u * length_words;
+    // The mixer addresses a sample within 64 KiB: a longer one keeps its first 16 bits of length.
+    sample.length = static_cast<uint16_t>(layout.file_bytes[k]);
+    if (sample.length != 0) layout.paragraphs += (sample.length >> 4) + 1u;
     const uint16_t tune_volume = untested_word();
     sample.finetune = static_cast<uint8_t>(low_byte(tune_volume) & FINETUNE_MASK);
     sample.volume = std::min(high_byte(tune_volume), MAX_VOLUME);
@@ -152,15 +158,20 @@ bool read_patterns(const std::array<uint8_t, ORDER_SLOTS>& orders) {
   return false;
 }
 
-// Sample data follows the patterns, each sample exactly its length. A file that ends early is
-// no failure: the bytes it does not supply are silence.
-void read_sample_data() {
-  for (const SampleInfo& sample : state().module.samples) {
+// Sample data follows the patterns, each sample its length; what the file holds of a sample
+// beyond its kept length is passed over, so that the next sample reads its own data. A file that
+// ends early is no failure: the bytes it does not supply are silence.
+void read_sample_data(const SampleLayout& layout) {
+  const Module& m = state().module;
+  for (int k = 0; k < SAMPLE_SLOTS; ++k) {
+    const SampleInfo& sample = m.samples[k];
+    uint16_t word = 0;
     for (uint32_t i = 0; i < sample.length; i += 2) {
-      uint16_t word = 0;
+      word = 0;
       read_word(word);
       platform::machine().write16(sample.data + i, word);
     }
+    for (uint32_t i = sample.length; i < layout.file_bytes[k]; i += 2) read_word(word);
   }
 }
 
@@ -169,9 +180,8 @@ bool read_module() {
   SoundState& s = state();
   Module& m = s.module;
   if (skip_words(TITLE_WORDS)) return true;
-  std::array<uint32_t, SAMPLE_SLOTS> offsets{};
-  uint32_t sample_paragraphs = 0;
-  if (read_sample_records(offsets, sample_paragraphs)) return true;
+  SampleLayout layout;
+  if (read_sample_records(layout)) return true;
 
   uint16_t song = 0;
   if (read_word(song)) return true;
@@ -193,10 +203,12 @@ bool read_module() {
 
   // Thirty-one long samples can add up to more paragraphs than a DOS request can name; such a
   // module cannot be held, rather than being written past a block that wrapped to a small size.
-  if (sample_paragraphs > 0xFFFF) return true;
-  if (dos_allocate(static_cast<uint16_t>(sample_paragraphs), m.sample_segment)) return true;
-  for (int k = 0; k < SAMPLE_SLOTS; ++k) m.samples[k].data = platform::linear(m.sample_segment, 0) + 16 * offsets[k];
-  read_sample_data();
+  if (layout.paragraphs > 0xFFFF) return true;
+  if (dos_allocate(static_cast<uint16_t>(layout.paragraphs), m.sample_segment)) return true;
+  for (int k = 0; k < SAMPLE_SLOTS; ++k) {
+    m.samples[k].data = platform::linear(m.sample_segment, 0) + 16 * layout.offsets[k];
+  }
+  read_sample_data(layout);
   return false;
 }
 

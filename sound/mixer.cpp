@@ -1,20 +1,24 @@
 #include "sound/mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/arith.h"
 #include "sound/card_driver.h"
 #include "sound/effects.h"
+#include "sound/mix_kernel.h"
 #include "sound/state.h"
 
 namespace sound {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "the mixer copies pair words as host words");
+
 // Signed byte arithmetic as the 8086 does it.
 using platform::as_signed;
-constexpr uint8_t as_byte(int v) { return static_cast<uint8_t>(v); }
+using platform::wrap8;
 constexpr int8_t arithmetic_half(int8_t v) { return static_cast<int8_t>(v >> 1); }  // floors
 constexpr uint16_t pair_word(uint8_t first, uint8_t second) {
   return static_cast<uint16_t>(first | (second << 8));
@@ -54,10 +58,6 @@ struct Pass {
   bool flip;        // the add-and-flip variant flips (voice_a is not playing)
 };
 
-// --- Straight runs: the stretches where no offset wraps, walked with plain pointers. Each run
-// makes the same reads and writes in the same order as the pair loop it stands for, so it
-// gives the same bytes whatever overlaps what in memory.
-
 // Pairs from `at` on whose bytes stay below the 16-bit offsets' wrap (and so inside the address
 // space, when the output's segment leaves a whole 64 KiB above it).
 uint32_t straight_pairs(const Pass& pass, uint16_t at) {
@@ -75,50 +75,6 @@ uint32_t pairs_before_end(uint16_t position, uint8_t fraction, uint16_t end, uin
   return ((limit - 1 - now) / step) / 2;
 }
 
-template <Variant variant>
-void mix_straight(const uint8_t* samples, const uint8_t* row, uint8_t* out, uint16_t stride, uint32_t pairs,
-                  uint32_t& position_fraction, uint16_t step, uint16_t flip) {
-  uint32_t p = position_fraction;
-  for (uint32_t i = 0; i < pairs; ++i, out += stride) {
-    const uint8_t s1 = samples[p >> 8];
-    p += step;
-    const uint8_t s2 = samples[p >> 8];
-    p += step;
-    const uint16_t w = pair_word(row[s1], row[s2]);
-    uint16_t v = w;
-    if constexpr (variant != Variant::Store) v = static_cast<uint16_t>(pair_word(out[0], out[1]) + w);
-    if constexpr (variant == Variant::AddFlip) v ^= flip;
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(v >> 8);
-  }
-  position_fraction = p;
-}
-
-// A silent voice's part of the pairs from `at` on.
-void mix_silence(const Pass& pass, Variant variant, uint16_t at, uint16_t pairs_left) {
-  if (variant == Variant::Add || (variant == Variant::AddFlip && !pass.flip)) return;  // nothing changes
-  const uint32_t straight = std::min<uint32_t>(pairs_left, straight_pairs(pass, at));
-  uint8_t* out = &pass.out.byte(at);
-  for (uint32_t i = 0; i < straight; ++i, out += pass.stride) {
-    if (variant == Variant::Store) {
-      out[0] = 0;
-      out[1] = 0;
-    } else {
-      out[0] ^= 0x80;
-      out[1] ^= 0x80;
-    }
-  }
-  at = static_cast<uint16_t>(at + pass.stride * straight);
-  pairs_left = static_cast<uint16_t>(pairs_left - straight);
-  for (uint16_t i = 0; i < pairs_left; ++i, at = static_cast<uint16_t>(at + pass.stride)) {
-    if (variant == Variant::Store) {
-      pass.out.set_word(at, 0);
-    } else if (variant == Variant::AddFlip && pass.flip) {
-      pass.out.set_word(at, pass.out.word(at) ^ PAIR_FLIP);
-    }
-  }
-}
-
 // What a voice does at its `end`: loop (true) or fall silent (false). A loop whose end is not
 // above its start would never move the position on: such a sample plays as not looped.
 bool reach_end(ChannelState& channel, uint16_t& position, uint16_t& end) {
@@ -131,79 +87,98 @@ bool reach_end(ChannelState& channel, uint16_t& position, uint16_t& end) {
   return true;
 }
 
+// A channel's voice as locals while it mixes; written back when it is done.
+struct Voice {
+  explicit Voice(const ChannelState& channel)
+      : position(channel.position), end(channel.end), fraction(channel.fraction), step(channel.step) {}
+  void write_back(ChannelState& channel) const {
+    channel.position = position;
+    channel.end = end;
+    channel.fraction = fraction;
+  }
+  uint16_t position;
+  uint16_t end;
+  uint8_t fraction;
+  uint16_t step;
+};
+
+// The voice's next two sample bytes by the pair rules: an end reached at either sample loops
+// the voice and starts the pair again (a first sample so fetched is not heard), or stops it.
+// False when the voice stopped.
+bool fetch_pair(ChannelState& channel, Voice& v, const uint8_t* memory, uint8_t& s1, uint8_t& s2) {
+  for (;;) {
+    if (v.position >= v.end) {
+      if (!reach_end(channel, v.position, v.end)) return false;
+      continue;
+    }
+    s1 = memory[(channel.voice_data + v.position) & platform::ADDRESS_MASK];
+    v.position = static_cast<uint16_t>(v.position + advance(v.fraction, v.step));
+    if (v.position >= v.end) {
+      if (!reach_end(channel, v.position, v.end)) return false;
+      continue;
+    }
+    s2 = memory[(channel.voice_data + v.position) & platform::ADDRESS_MASK];
+    v.position = static_cast<uint16_t>(v.position + advance(v.fraction, v.step));
+    return true;
+  }
+}
+
 // The VolumeTable row a channel plays through.
+unsigned volume_row_index(const ChannelState& channel, uint8_t music_gain) {
+  const unsigned row_index = (static_cast<unsigned>(channel.output_volume) * music_gain) >> 8;
+  return std::min<unsigned>(row_index, VOLUME_ROWS - 1);  // a volume above 64 plays at the top row
+}
 const uint8_t* volume_row(const ChannelState& channel, const Output& out, uint8_t music_gain, uint16_t volume_table) {
-  unsigned row_index = (static_cast<unsigned>(channel.output_volume) * music_gain) >> 8;
-  if (row_index >= VOLUME_ROWS) row_index = VOLUME_ROWS - 1;  // a volume above 64 plays at the top row
+  const unsigned row_index = volume_row_index(channel, music_gain);
   return out.memory + ((out.base + volume_table + row_index * 256u) & platform::ADDRESS_MASK);
 }
 
-// One channel over the pass's pairs. Returns the offset after its last pair.
-template <Variant variant>
-uint16_t mix_channel(ChannelState& channel, const Pass& pass, uint8_t music_gain, uint16_t volume_table) {
-  uint8_t* memory = pass.out.memory;
-  const uint8_t* row = volume_row(channel, pass.out, music_gain, volume_table);
-  // The voice as locals for the loop; written back at the end.
-  uint16_t position = channel.position;
-  uint16_t end = channel.end;
-  uint8_t fraction = channel.fraction;
-  const uint16_t step = channel.step;
-  uint16_t at = pass.start;
-  uint16_t done = 0;
-  const uint16_t flip = pass.flip ? PAIR_FLIP : 0;
-  while (done < pass.pairs && channel.voice_data != 0) {
-    const uint32_t data = channel.voice_data;
-    if (position >= end) {
-      if (!reach_end(channel, position, end)) break;
-      continue;
-    }
-    if (data + end <= platform::MEMORY_BYTES) {
-      const uint32_t straight = std::min({pairs_before_end(position, fraction, end, step),
-                                          uint32_t{static_cast<uint16_t>(pass.pairs - done)}, straight_pairs(pass, at)});
+// One channel's pair words added into `sum[0..pairs)`: the kernel over each stretch before an
+// end, the pair rules at the ends; nothing once the voice stops. The caller has made sure that
+// all of the voice's bytes (to its end and its loop's end) lie below the top of memory.
+void add_channel_words(ChannelState& channel, const uint8_t* memory, const uint8_t* row, const VolumeFormula* formula,
+                       ScaledBytes& scaled, uint32_t pairs, uint16_t* sum) {
+  Voice v(channel);
+  uint32_t done = 0;
+  while (done < pairs && channel.voice_data != 0) {
+    if (v.position < v.end) {
+      const uint32_t straight = std::min(pairs_before_end(v.position, v.fraction, v.end, v.step), pairs - done);
       if (straight > 0) {
-        uint32_t position_fraction = (uint32_t{position} << 8) | fraction;
-        mix_straight<variant>(memory + data, row, &pass.out.byte(at), pass.stride, straight, position_fraction, step, flip);
-        position = static_cast<uint16_t>(position_fraction >> 8);
-        fraction = static_cast<uint8_t>(position_fraction);
-        at = static_cast<uint16_t>(at + pass.stride * straight);
-        done = static_cast<uint16_t>(done + straight);
+        uint32_t position_fraction = (uint32_t{v.position} << 8) | v.fraction;
+        add_voice_words(scaled, memory + channel.voice_data, platform::MEMORY_BYTES - channel.voice_data, row, formula,
+                        position_fraction, v.step, v.end, straight, sum + done);
+        v.position = static_cast<uint16_t>(position_fraction >> 8);
+        v.fraction = static_cast<uint8_t>(position_fraction);
+        done += straight;
         continue;
       }
     }
-    const uint8_t s1 = memory[(data + position) & platform::ADDRESS_MASK];
-    position = static_cast<uint16_t>(position + advance(fraction, step));
-    if (position >= end) {
-      if (!reach_end(channel, position, end)) break;
-      continue;  // the pair starts again: s1 is not heard
-    }
-    const uint8_t s2 = memory[(data + position) & platform::ADDRESS_MASK];
-    position = static_cast<uint16_t>(position + advance(fraction, step));
-    const uint16_t w = pair_word(row[s1], row[s2]);
-    if constexpr (variant == Variant::Store) {
-      pass.out.set_word(at, w);
-    } else if constexpr (variant == Variant::Add) {
-      pass.out.set_word(at, static_cast<uint16_t>(pass.out.word(at) + w));
-    } else {
-      pass.out.set_word(at, static_cast<uint16_t>((pass.out.word(at) + w) ^ (pass.flip ? PAIR_FLIP : 0)));
-    }
-    at = static_cast<uint16_t>(at + pass.stride);
+    uint8_t s1 = 0, s2 = 0;
+    if (!fetch_pair(channel, v, memory, s1, s2)) break;
+    sum[done] = static_cast<uint16_t>(sum[done] + pair_word(row[s1], row[s2]));
     ++done;
   }
-  channel.position = position;
-  channel.end = end;
-  channel.fraction = fraction;
-  mix_silence(pass, variant, at, static_cast<uint16_t>(pass.pairs - done));
-  return static_cast<uint16_t>(pass.start + pass.stride * pass.pairs);
+  v.write_back(channel);
 }
 
+// One channel over the pass's pairs, straight into the output, pair by pair: the way that
+// gives the right bytes whatever overlaps what in memory. Returns the offset after its last pair.
 uint16_t mix_channel(ChannelState& channel, const Pass& pass, Variant variant, uint8_t music_gain,
                      uint16_t volume_table) {
-  switch (variant) {
-    case Variant::Store: return mix_channel<Variant::Store>(channel, pass, music_gain, volume_table);
-    case Variant::Add: return mix_channel<Variant::Add>(channel, pass, music_gain, volume_table);
-    case Variant::AddFlip: break;
+  const uint8_t* row = volume_row(channel, pass.out, music_gain, volume_table);
+  Voice v(channel);
+  uint16_t at = pass.start;
+  for (uint16_t done = 0; done < pass.pairs; ++done, at = static_cast<uint16_t>(at + pass.stride)) {
+    uint8_t s1 = 0, s2 = 0;
+    const bool playing = channel.voice_data != 0 && fetch_pair(channel, v, pass.out.memory, s1, s2);
+    // A silent voice stores zeros, adds nothing and (the last channel) only flips.
+    const uint16_t w = playing ? pair_word(row[s1], row[s2]) : 0;
+    uint16_t word = variant == Variant::Store ? w : static_cast<uint16_t>(pass.out.word(at) + w);
+    if (variant == Variant::AddFlip && pass.flip) word ^= PAIR_FLIP;
+    if (variant != Variant::Add || playing) pass.out.set_word(at, word);
   }
-  return mix_channel<Variant::AddFlip>(channel, pass, music_gain, volume_table);
+  v.write_back(channel);
+  return at;
 }
 
 // One effect voice over the pass's pairs; `mono` flips the pairs it touches (and, once the voice
@@ -235,8 +210,8 @@ void mix_effect(EffectVoice& voice, const Pass& pass, bool mono) {
     }
     uint8_t& first = pass.out.byte(at);
     uint8_t& second = pass.out.byte(static_cast<uint16_t>(at + 1));
-    first = as_byte(arithmetic_half(as_signed(first)));
-    second = as_byte(arithmetic_half(as_signed(second)));
+    first = wrap8(arithmetic_half(as_signed(first)));
+    second = wrap8(arithmetic_half(as_signed(second)));
     const bool last = take(e2);
     uint16_t sum = static_cast<uint16_t>(pass.out.word(at) + pair_word(e1, e2));
     if (mono) sum ^= PAIR_FLIP;
@@ -274,110 +249,165 @@ uint16_t bytes_to_mix(const SoundState& s) {
   return static_cast<uint16_t>(n);
 }
 
-// Half-open ranges of linear addresses.
-bool overlap(uint32_t a_first, uint32_t a_end, uint32_t b_first, uint32_t b_end) {
-  return a_first < b_end && b_first < a_end;
+// Whether a voice's bytes from `first` to `end`, or its volume row, lie in the output span
+// [out_first, out_end): the kernel reads them before the pairs are written, which gives the pair
+// loop's bytes only when the writes cannot change what is read.
+bool reads_from_output(uint32_t first, uint32_t end, uint32_t row_first, uint32_t out_first, uint32_t out_end) {
+  const auto overlap = [](uint32_t a_first, uint32_t a_end, uint32_t b_first, uint32_t b_end) {
+    return a_first < b_end && b_first < a_end;
+  };
+  return overlap(first, end, out_first, out_end) || overlap(row_first, row_first + 256, out_first, out_end);
 }
 
-// The mono pass's first pairs with every voice in a straight stretch, the channels summed in a
-// local accumulator a block at a time and the block written once. The channel-by-channel order
-// gives the same bytes as long as no voice reads from the pairs written: where one might (its
-// samples or its volume row among them), nothing is mixed here. Returns the pairs mixed.
-uint32_t mix_mono_together(SoundState& s, const Pass& pass) {
+// A stereo group from its two sides' words (the second side's at offset 2), signed to unsigned and
+// with its two pairs interleaved into two frames: the first side's low byte, the second's, then
+// the high bytes the same way.
+constexpr uint32_t finished_group(uint16_t first_side, uint16_t second_side) {
+  return ((first_side & 0xFFu) | ((second_side & 0xFFu) << 8) | (static_cast<uint32_t>(first_side >> 8) << 16) |
+          (static_cast<uint32_t>(second_side >> 8) << 24)) ^
+         0x80808080u;
+}
+
+// The pairs of a pass with the channels of each side summed in local words a block at a time
+// and each side written once (mono: one side, flipped unless voice_a plays; stereo: two, flipped
+// later with the frames). Every side starts with a storing channel and the pair additions wrap
+// at 16 bits, so the sum is the bytes the channel-by-channel order leaves, as long as no voice
+// reads from the pairs written and no offset wraps: where either might, nothing is mixed here.
+// With `frames_finished` (stereo with no effect voice to mix after the channels) the groups go
+// out as the finished frames they become. Returns the pairs mixed.
+uint32_t mix_together(SoundState& s, const Pass& pass, bool frames_finished) {
   const int count = s.channel_count;
-  if (count < 2) return 0;  // one channel is stored, never flipped
-  uint32_t pairs = std::min<uint32_t>(pass.pairs, straight_pairs(pass, pass.start));
+  if (count < 2) return 0;  // a lone channel is stored, never flipped
+  const bool stereo = pass.stride == 4;
+  // Where each channel's part of a group lies (the side), as the running offsets put it.
+  std::array<uint16_t, MAX_CHANNELS> side{};
+  int16_t o = 0;
   for (int c = 0; c < count; ++c) {
-    const ChannelState& ch = s.channels[c];
-    if (ch.voice_data == 0) continue;
-    if (ch.position >= ch.end || ch.voice_data + ch.end > platform::MEMORY_BYTES) return 0;
-    pairs = std::min(pairs, pairs_before_end(ch.position, ch.fraction, ch.end, ch.step));
+    o = static_cast<int16_t>(o + SIDE_OFFSETS[c]);
+    side[c] = stereo ? static_cast<uint16_t>(o) : 0;
   }
+  const uint32_t pairs = std::min<uint32_t>(
+      {pass.pairs, straight_pairs(pass, pass.start), straight_pairs(pass, static_cast<uint16_t>(pass.start + 2))});
   if (pairs == 0) return 0;
   const uint32_t out_first = pass.out.base + pass.start;
   const uint32_t out_end = out_first + pass.stride * pairs;
   std::array<const uint8_t*, MAX_CHANNELS> rows{};
+  std::array<VolumeFormula, MAX_CHANNELS> formulas{};
+  std::array<const VolumeFormula*, MAX_CHANNELS> formula{};  // where the row follows its rule
   for (int c = 0; c < count; ++c) {
     const ChannelState& ch = s.channels[c];
     if (ch.voice_data == 0) continue;
+    const auto row_index = static_cast<int>(volume_row_index(ch, s.music_gain));
+    const uint32_t first = ch.voice_data + std::min(ch.position, ch.loop_start);
+    const uint32_t end = ch.voice_data + std::max(ch.end, ch.loop_end);
     rows[c] = volume_row(ch, pass.out, s.music_gain, s.volume_table_offset);
-    const auto row_first = static_cast<uint32_t>(rows[c] - pass.out.memory);
-    if (overlap(ch.voice_data + ch.position, ch.voice_data + ch.end, out_first, out_end) ||
-        overlap(row_first, row_first + 256, out_first, out_end)) {
+    if (end > platform::MEMORY_BYTES ||
+        reads_from_output(first, end, static_cast<uint32_t>(rows[c] - pass.out.memory), out_first, out_end)) {
       return 0;
     }
-  }
-  constexpr uint32_t BLOCK_PAIRS = 256;
-  std::array<uint16_t, BLOCK_PAIRS> sum;
-  const uint16_t flip = pass.flip ? PAIR_FLIP : 0;
-  uint8_t* out = pass.out.memory + out_first;
-  for (uint32_t done = 0; done < pairs;) {
-    const uint32_t block = std::min(BLOCK_PAIRS, pairs - done);
-    std::fill_n(sum.begin(), block, uint16_t{0});
-    for (int c = 0; c < count; ++c) {
-      ChannelState& ch = s.channels[c];
-      if (ch.voice_data == 0) continue;
-      const uint8_t* samples = pass.out.memory + ch.voice_data;
-      const uint8_t* row = rows[c];
-      uint32_t p = (uint32_t{ch.position} << 8) | ch.fraction;
-      for (uint32_t i = 0; i < block; ++i) {
-        const uint8_t s1 = samples[p >> 8];
-        p += ch.step;
-        const uint8_t s2 = samples[p >> 8];
-        p += ch.step;
-        sum[i] = static_cast<uint16_t>(sum[i] + pair_word(row[s1], row[s2]));
-      }
-      ch.position = static_cast<uint16_t>(p >> 8);
-      ch.fraction = static_cast<uint8_t>(p);
+    if (row_follows_formula(rows[c], row_index, s.stereo_output, s.channel_count)) {
+      formulas[c] = {static_cast<int16_t>(row_index + 1), s.stereo_output, s.channel_count == 8};
+      formula[c] = &formulas[c];
     }
-    for (uint32_t i = 0; i < block; ++i, out += pass.stride) {
-      const uint16_t v = sum[i] ^ flip;
-      out[0] = static_cast<uint8_t>(v);
-      out[1] = static_cast<uint8_t>(v >> 8);
+  }
+  std::array<std::array<uint16_t, KERNEL_MAX_PAIRS + KERNEL_SPARE_WORDS>, 2> sums;  // by side offset / 2
+  std::array<ScaledBytes, MAX_CHANNELS> scaled;
+  const uint16_t flip = pass.flip ? PAIR_FLIP : 0;
+  const uint32_t stride = pass.stride;
+  for (uint32_t done = 0; done < pairs;) {
+    const uint32_t block = std::min(KERNEL_MAX_PAIRS, pairs - done);
+    const int sides = stereo ? 2 : 1;
+    for (int side_index = 0; side_index < sides; ++side_index) {
+      std::fill_n(sums[side_index].begin(), block + KERNEL_SPARE_WORDS, uint16_t{0});
+    }
+    for (int c = 0; c < count; ++c) {
+      add_channel_words(s.channels[c], pass.out.memory, rows[c], formula[c], scaled[c], block, sums[side[c] / 2].data());
+    }
+    // The words go out as the little-endian pairs they are (one side at stride 2, or the two
+    // sides of each 4-byte group).
+    uint8_t* out = pass.out.memory + out_first + stride * done;
+    if (stereo) {
+      std::array<uint32_t, KERNEL_MAX_PAIRS> groups;
+      if (frames_finished) {
+        for (uint32_t i = 0; i < block; ++i) groups[i] = finished_group(sums[0][i], sums[1][i]);
+      } else {
+        for (uint32_t i = 0; i < block; ++i) groups[i] = sums[0][i] | (uint32_t{sums[1][i]} << 16);
+      }
+      std::memcpy(out, groups.data(), 4 * block);
+    } else {
+      for (uint32_t i = 0; i < block; ++i) sums[0][i] ^= flip;
+      std::memcpy(out, sums[0].data(), 2 * block);
     }
     done += block;
   }
   return pairs;
 }
 
-void mix_mono(SoundState& s, const Output& out, uint16_t pairs) {
-  const bool voice_a_playing = s.voice_a.frame != 0;
-  const Pass pass{out, s.write_pos, 2, pairs, !voice_a_playing};
-  const auto together = static_cast<uint16_t>(mix_mono_together(s, pass));
-  // The rest channel by channel, each voice as far as it goes.
-  const Pass rest{out, static_cast<uint16_t>(pass.start + pass.stride * together), pass.stride,
-                  static_cast<uint16_t>(pairs - together), pass.flip};
+// The channels of the pass: all together as far as that goes, then the rest channel by channel.
+// Sets `mix_end` as the storing channels do. Returns the pairs mixed together.
+uint16_t mix_channels(SoundState& s, const Pass& pass, bool frames_finished) {
+  const auto together = static_cast<uint16_t>(mix_together(s, pass, frames_finished));
+  Pass rest{pass.out, 0, pass.stride, static_cast<uint16_t>(pass.pairs - together), pass.flip};
+  const bool stereo = pass.stride == 4;
   const int last = s.channel_count - 1;
+  int16_t o = 0;
   for (int c = 0; c <= last; ++c) {
-    const Variant variant = c == 0 ? Variant::Store : (c == last ? Variant::AddFlip : Variant::Add);
+    Variant variant = Variant::Add;
+    if (stereo) {
+      o = static_cast<int16_t>(o + SIDE_OFFSETS[c]);
+      if (c < 2) variant = Variant::Store;
+    } else if (c == 0) {
+      variant = Variant::Store;
+    } else if (c == last) {
+      variant = Variant::AddFlip;
+    }
+    rest.start = static_cast<uint16_t>(pass.start + o + pass.stride * together);
     const uint16_t after = mix_channel(s.channels[c], rest, variant, s.music_gain, s.volume_table_offset);
     if (variant == Variant::Store) s.mix_end = after;
   }
+  return together;
+}
+
+void mix_mono(SoundState& s, const Output& out, uint16_t pairs) {
+  const bool voice_a_playing = s.voice_a.frame != 0;
+  const Pass pass{out, s.write_pos, 2, pairs, !voice_a_playing};
+  mix_channels(s, pass, false);
   mix_effect(s.voice_a, pass, true);
+}
+
+// Signed to unsigned, and the two pairs of each group interleaved into two frames.
+void finish_frames(const Output& out, uint16_t write_pos, uint16_t groups) {
+  const Pass pass{out, write_pos, 4, groups, false};
+  const uint32_t straight = std::min<uint32_t>(groups, straight_pairs(pass, static_cast<uint16_t>(write_pos + 2)));
+  uint8_t* group = &out.byte(write_pos);
+  for (uint32_t g = 0; g < straight; ++g, group += 4) {
+    const uint8_t b0 = group[0], b1 = group[1], b2 = group[2], b3 = group[3];
+    group[0] = b0 ^ 0x80;
+    group[1] = b2 ^ 0x80;
+    group[2] = b1 ^ 0x80;
+    group[3] = b3 ^ 0x80;
+  }
+  for (uint16_t g = static_cast<uint16_t>(straight); g < groups; ++g) {
+    const uint16_t at = static_cast<uint16_t>(write_pos + 4 * g);
+    for (uint16_t i = 0; i < 4; ++i) out.byte(static_cast<uint16_t>(at + i)) ^= 0x80;
+    std::swap(out.byte(static_cast<uint16_t>(at + 1)), out.byte(static_cast<uint16_t>(at + 2)));
+  }
 }
 
 void mix_stereo(SoundState& s, const Output& out, uint16_t pairs) {
   Pass pass{out, s.write_pos, 4, pairs, false};
+  // Without an effect voice to add after the channels, the groups mixed together go out finished.
+  const bool frames_finished = s.voice_a.frame == 0 && s.voice_b.frame == 0;
+  const uint16_t together = mix_channels(s, pass, frames_finished);
+  const uint16_t finished = frames_finished ? together : 0;
   int16_t o = 0;
-  for (int c = 0; c < s.channel_count; ++c) {
-    o = static_cast<int16_t>(o + SIDE_OFFSETS[c]);
-    pass.start = static_cast<uint16_t>(s.write_pos + o);
-    const Variant variant = c < 2 ? Variant::Store : Variant::Add;
-    const uint16_t after = mix_channel(s.channels[c], pass, variant, s.music_gain, s.volume_table_offset);
-    if (variant == Variant::Store) s.mix_end = after;
-  }
-  o = static_cast<int16_t>(o + SIDE_OFFSETS[s.channel_count]);
+  for (int c = 0; c <= s.channel_count; ++c) o = static_cast<int16_t>(o + SIDE_OFFSETS[c]);
   pass.start = static_cast<uint16_t>(s.write_pos + o);
   mix_effect(s.voice_a, pass, false);
   o = static_cast<int16_t>(o - 2);
   pass.start = static_cast<uint16_t>(s.write_pos + o);
   mix_effect(s.voice_b, pass, false);
-  // Signed to unsigned, and the two pairs of each group interleaved into two frames.
-  for (uint16_t g = 0; g < pairs; ++g) {
-    const uint16_t at = static_cast<uint16_t>(s.write_pos + 4 * g);
-    for (uint16_t i = 0; i < 4; ++i) out.byte(static_cast<uint16_t>(at + i)) ^= 0x80;
-    std::swap(out.byte(static_cast<uint16_t>(at + 1)), out.byte(static_cast<uint16_t>(at + 2)));
-  }
+  finish_frames(out, static_cast<uint16_t>(s.write_pos + 4 * finished), static_cast<uint16_t>(pairs - finished));
 }
 
 void wrap_ring(SoundState& s, const Output& out) {
@@ -411,6 +441,12 @@ void build_volume_table() {
       table[r * 256 + b] = static_cast<uint8_t>(volume_entry(r, static_cast<uint8_t>(b), s.stereo_output, s.channel_count));
     }
   }
+}
+
+void hold_rate_to_output() {
+  SoundState& s = state();
+  const uint16_t highest = s.stereo_output == 1 ? OUTPUT_RATE_MAX_STEREO : OUTPUT_RATE_MAX_MONO;
+  s.mix_rate = std::clamp(s.mix_rate, OUTPUT_RATE_MIN, highest);
 }
 
 void compute_output_geometry() {

@@ -37,6 +37,7 @@ void snd_start(platform::Regs& regs) {
   }
   build_volume_table();
   swap_interrupts();
+  hold_rate_to_output();
   compute_time_constant();
   compute_output_geometry();
   s.write_pos = s.ring_offset;

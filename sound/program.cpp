@@ -22,25 +22,6 @@ void standalone_levels() {
   call_entry(SND_SET_VOLUME, regs);
 }
 
-PlayResult play_in_program(const platform::Regs& entry, std::string_view dos_name, const PlayHooks& hooks) {
-  const uint16_t segment = start_program(entry);
-  const std::optional<platform::Regs> name = place_name(segment, MODULE_NAME_OFFSET, PROGRAM_END, dos_name);
-  if (!name) return PlayResult::NameTooLong;
-  standalone_levels();
-  call_entry(SND_INIT);
-  if (call_entry(SND_LOAD_MODULE, *name).carry) return PlayResult::NotAModule;
-  if (hooks.loaded) hooks.loaded();
-  if (call_entry(SND_START).carry) {
-    call_entry(SND_RELEASE);
-    return PlayResult::NoCard;
-  }
-  while (hooks.step()) {
-  }
-  call_entry(SND_STOP);
-  call_entry(SND_RELEASE);
-  return PlayResult::Played;
-}
-
 }  // namespace
 
 platform::ProgramImage program_image(uint16_t paragraphs) {
@@ -86,13 +67,25 @@ std::string_view play_failure_text(PlayResult result) {
   return "";
 }
 
-PlayResult play_module(platform::Machine& machine, std::string_view dos_name, const PlayHooks& hooks) {
-  PlayResult result = PlayResult::Played;
-  machine.exec(program_image(), [&](platform::Regs& entry) {
-    reset_state();
-    result = play_in_program(entry, dos_name, hooks);
-  });
-  return result;
+PlayResult begin_play(const platform::Regs& entry, std::string_view dos_name, const std::function<void()>& loaded) {
+  reset_state();
+  const uint16_t segment = start_program(entry);
+  const std::optional<platform::Regs> name = place_name(segment, MODULE_NAME_OFFSET, PROGRAM_END, dos_name);
+  if (!name) return PlayResult::NameTooLong;
+  standalone_levels();
+  call_entry(SND_INIT);
+  if (call_entry(SND_LOAD_MODULE, *name).carry) return PlayResult::NotAModule;
+  if (loaded) loaded();
+  if (call_entry(SND_START).carry) {
+    call_entry(SND_RELEASE);
+    return PlayResult::NoCard;
+  }
+  return PlayResult::Played;
+}
+
+void end_play() {
+  call_entry(SND_STOP);
+  call_entry(SND_RELEASE);
 }
 
 }  // namespace sound

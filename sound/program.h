@@ -44,19 +44,40 @@ enum class PlayResult { Played, NameTooLong, NotAModule, NoCard };
 // Why a play did not happen, in the words every binary uses ("" when it played).
 std::string_view play_failure_text(PlayResult result);
 
+// The first half of a play, run in the program (at its entry): a fresh sound state, the start-up,
+// the module's name, the stand-alone player's rate and volumes, INIT, load, `loaded` (if any; it
+// sees the module loaded before START, which already runs the first ticks), START. Played when
+// the module is playing now: end_play then ends it.
+PlayResult begin_play(const platform::Regs& entry, std::string_view dos_name, const std::function<void()>& loaded);
+// STOP, RELEASE.
+void end_play();
+
 // What a host does while the module plays.
+template <typename Step = std::function<bool()>>
 struct PlayHooks {
   // After the module has loaded, before START (START already runs the first ticks).
   std::function<void()> loaded;
   // One step of the host's loop: lets machine time run (platform::idle) and says whether to go
-  // on. The play ends (STOP, RELEASE) at the first false.
-  std::function<bool()> step;
+  // on. The play ends (STOP, RELEASE) at the first false. A render steps once per idle: a host
+  // that counts instructions gives its lambda's own type (PlayHooks<decltype(step)>), so that
+  // the loop below calls it inline rather than through a std::function.
+  Step step;
 };
 
-// Runs the sound system as a program on `machine`, from a fresh sound state, and plays `dos_name`
-// (a file name as DOS sees it in the machine's current directory): the stand-alone player's rate
-// and volumes, INIT, load, START, the host's steps, STOP, RELEASE. A name longer than
-// LONGEST_MODULE_NAME is refused before the sound system starts.
-PlayResult play_module(platform::Machine& machine, std::string_view dos_name, const PlayHooks& hooks);
+// Runs the sound system as a program on `machine` and plays `dos_name` (a file name as DOS sees
+// it in the machine's current directory) from begin_play to end_play, with the host's steps
+// between. A name longer than LONGEST_MODULE_NAME is refused before INIT.
+template <typename Step>
+PlayResult play_module(platform::Machine& machine, std::string_view dos_name, const PlayHooks<Step>& hooks) {
+  PlayResult result = PlayResult::Played;
+  machine.exec(program_image(), [&](platform::Regs& entry) {
+    result = begin_play(entry, dos_name, hooks.loaded);
+    if (result != PlayResult::Played) return;
+    while (hooks.step()) {
+    }
+    end_play();
+  });
+  return result;
+}
 
 }  // namespace sound

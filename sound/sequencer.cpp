@@ -44,12 +44,13 @@ void select_sample(ChannelState& ch, uint8_t number) {
   }
 }
 
-void read_row(int c) {
+// Channel c's cell of the current row in `order`: the order the row started in, even after a
+// position jump on an earlier channel of the row has changed the song's order (the jump takes
+// effect at the row's end). The maps hold 128 orders.
+void read_row(int c, uint8_t order) {
   SoundState& s = state();
   ChannelState& ch = s.channels[c];
-  // A position jump leaves its target minus one in `order` while the row is still being read, so
-  // the channels after it read this row of that order; B00 makes it 255. The maps hold 128 orders.
-  const uint8_t column = s.module.column_maps[c][s.order & ORDER_MASK];
+  const uint8_t column = s.module.column_maps[c][order & ORDER_MASK];
   const uint8_t* cell = platform::mem(s.module.column_segment,
                                       static_cast<uint16_t>(column * COLUMN_BYTES + s.row * CELL_BYTES));
   const uint16_t note_word = static_cast<uint16_t>(cell[0] | (cell[1] << 8));
@@ -132,7 +133,8 @@ void advance_song(SoundState& s) {
   if (s.pattern_delay != 0) {
     run_tick_handlers();
   } else {
-    for (int c = 0; c < active_channels(); ++c) read_row(c);
+    const uint8_t order = s.order;
+    for (int c = 0; c < active_channels(); ++c) read_row(c, order);
   }
   end_of_row(s);
 }

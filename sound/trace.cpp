@@ -22,13 +22,12 @@ PlayResult trace_module(platform::Machine& machine, const std::string& dos_name,
                         const TickVisitor& visit) {
   const uint32_t limit = ticks.value_or(TRACE_DEFAULT_TICKS);
   uint32_t count = 0;
-  PlayHooks hooks;
-  hooks.loaded = [&] {
+  const auto watch_ticks = [&] {
     set_tick_observer([&] {
       if (++count <= limit) visit(count, state());
     });
   };
-  hooks.step = [&] {
+  const auto step = [&] {
     if (count < limit && state().play_state != SONG_ENDED) {
       platform::idle();
       return true;
@@ -36,7 +35,7 @@ PlayResult trace_module(platform::Machine& machine, const std::string& dos_name,
     set_tick_observer({});  // the trace ends here, not with whatever STOP may still run
     return false;
   };
-  const PlayResult result = play_module(machine, dos_name, hooks);
+  const PlayResult result = play_module(machine, dos_name, PlayHooks<decltype(step)>{watch_ticks, step});
   set_tick_observer({});
   return result;
 }

@@ -57,12 +57,12 @@ void render_text(const VideoFrame& frame, RgbImage& out) {
         if ((attribute & 0x80) && !blink_on) foreground = background;
       }
       const bool cursor_here = row == frame.cursor_row && column == frame.cursor_column &&
-                               cursor_shown(frame.number);
+                               frame.cursor_visible() && cursor_shown(frame.number);
       const Glyph& glyph = CONSOLE_FONT[code];
       for (int line = 0; line < CELL_HEIGHT; ++line) {
         unsigned bits = glyph[line];
         bits = (bits << 1) | (extends_ninth_column(code) ? (bits & 1) : 0);  // 9 pixel columns
-        if (cursor_here && line >= CURSOR_FIRST_LINE && line <= CURSOR_LAST_LINE) bits = 0x1FF;
+        if (cursor_here && line >= frame.cursor_first_line() && line <= frame.cursor_last_line()) bits = 0x1FF;
         uint8_t* dst = out.pixel(TEXT_BORDER_X + column * CELL_WIDTH,
                                  TEXT_BORDER_Y + row * CELL_HEIGHT + line);
         for (int x = 0; x < CELL_WIDTH; ++x, dst += 3) {

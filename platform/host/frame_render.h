@@ -24,10 +24,10 @@ constexpr int TEXT_BORDER_X = 18, TEXT_BORDER_Y = 10;
 // The attribute blink and the cursor blink count displayed frames (70 a second).
 constexpr uint64_t ATTRIBUTE_BLINK_FRAMES = 32;  // 16 frames on, 16 off
 constexpr uint64_t CURSOR_BLINK_FRAMES = 16;     // 8 frames shown, 8 hidden
-constexpr int CURSOR_FIRST_LINE = 13, CURSOR_LAST_LINE = 14;
 
-// Text colours reach the DAC through the attribute controller's palette registers, which this
-// VGA keeps at their power-on identity: text colour c shows DAC entry c.
+// Text colour c shows DAC entry c: the VGA does not pass the picture through its attribute
+// palette registers (see platform/vga.h). The cursor covers the lines of its cell that the
+// frame's cursor registers name, and none while they hide it.
 
 // A 6-bit DAC component on an 8-bit display: v * 255 / 63, rounded to nearest.
 constexpr uint8_t dac_to_8bit(uint8_t v) {

@@ -69,24 +69,19 @@ std::string Progress::log_line(const std::string& label, double done, double exp
   return text;
 }
 
-bool Progress::due() const {
-  if (finished_) return false;
-  const auto now = std::chrono::steady_clock::now();
-  // Without a terminal, the first line only after a first interval: short work stays quiet.
-  if (!terminal_) return now - (drawn_ ? last_draw_ : started_) >= LOG_INTERVAL;
-  return !drawn_ || now - last_draw_ >= REDRAW_INTERVAL;
-}
-
 void Progress::update(double done, const std::string& detail) {
-  if (!due()) return;
+  if (finished_) return;
   const auto now = std::chrono::steady_clock::now();
   const double spent = std::chrono::duration<double>(now - started_).count();
   if (!terminal_) {
+    // The first line only after a first interval: short work stays quiet.
+    if (now - (drawn_ ? last_draw_ : started_) < LOG_INTERVAL) return;
     last_draw_ = now;
     drawn_ = true;
     std::fprintf(stderr, "%s\n", log_line(label_, done, expected_total_, detail, spent).c_str());
     return;
   }
+  if (drawn_ && now - last_draw_ < REDRAW_INTERVAL) return;
   last_draw_ = now;
   drawn_ = true;
   // Clear to the end of the line: the detail may have become shorter.

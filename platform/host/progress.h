@@ -17,8 +17,6 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   void update(double done, const std::string& detail);
-  // Whether update() would draw now: a caller that updates often makes its detail only then.
-  bool due() const;
   // The work is done: the line shows it whole (full bar, this detail) however recently it was drawn.
   void complete(const std::string& detail);
   // Leaves the last state on its line and moves to the next one.

@@ -14,10 +14,10 @@ namespace platform::host {
 #define KALVOR_SDL_FUNCTIONS(X)                                                                         \
   X(CloseAudioDevice) X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)            \
   X(DestroyTexture) X(DestroyWindow) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds) X(GetError)    \
-  X(GetRendererOutputSize) X(GetTicks) X(GetWindowFlags) X(InitSubSystem) X(OpenAudioDevice)           \
-  X(PauseAudioDevice) X(PollEvent) X(Quit) X(QuitSubSystem) X(RenderClear) X(RenderCopy)               \
-  X(RenderPresent) X(SetHint) X(SetRenderDrawColor) X(SetWindowFullscreen) X(ShowCursor)               \
-  X(UpdateTexture)
+  X(GetRendererOutputSize) X(GetTicks) X(GetWindowFlags) X(GetWindowSize) X(InitSubSystem)             \
+  X(LockAudioDevice) X(OpenAudioDevice) X(PauseAudioDevice) X(PollEvent) X(Quit) X(QuitSubSystem)      \
+  X(RenderClear) X(RenderCopy) X(RenderPresent) X(SetHint) X(SetRenderDrawColor)                       \
+  X(SetTextureBlendMode) X(SetWindowFullscreen) X(ShowCursor) X(UnlockAudioDevice) X(UpdateTexture)
 
 struct SdlLibrary {
 #define KALVOR_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

@@ -2,6 +2,8 @@
 // ball word's turn and morph, the dots, and the music conditions of the main loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "advert/advert_scene.h"
@@ -67,6 +69,37 @@ TEST_F(AdvertTest, ScrollMovesFourColumnsAndPullsFromTheRowBelow) {
   EXPECT_EQ(s.panel[1 * 220 + 6], 42);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(s.panel[static_cast<size_t>(1 * 220 + 216 + c)], 10 + c);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(s.panel[static_cast<size_t>(10 * 220 + 216 + c)], 0);  // row 11 is zero
+}
+
+// The stream played from its start as the scene plays it: at every pause that ends a short page,
+// the page's ink sits in the middle of the window (panel columns 0-199), to within five columns
+// (half a cell, and a narrow last glyph). The page's 24 cells start at column 13; what lies
+// left of them came before the page.
+TEST_F(AdvertTest, ShortPagesStandCentredInTheWindow) {
+  auto& s = advert::state();
+  std::vector<size_t> page_lengths;
+  size_t length = 0;
+  for (uint8_t b : assets::ADVERT_STREAM) {
+    if (b == 0x00) page_lengths.push_back(length), length = 0;
+    else ++length;
+  }
+  size_t page = 0, short_pages = 0;
+  while (page < page_lengths.size()) {
+    advert::advance_advert_text();
+    advert::scroll_panel();
+    advert::scroll_panel();
+    if (s.pause_counter != 60) continue;
+    if (page_lengths[page++] != 24) continue;
+    ++short_pages;
+    int first = 200, last = -1;
+    for (int r = 1; r <= 10; ++r)
+      for (int c = 13; c < 200; ++c)
+        if (s.panel[static_cast<size_t>(r * 220 + c)] != 0) first = std::min(first, c), last = std::max(last, c);
+    ASSERT_LE(first, last) << "page " << page;
+    EXPECT_LE(std::abs(first - (199 - last)), 10) << "page " << page << ": ink in columns " << first
+                                                 << "-" << last;
+  }
+  EXPECT_GT(short_pages, page_lengths.size() / 2);
 }
 
 TEST_F(AdvertTest, PanelSwingsBetweenRows110And150InEightyFrames) {

@@ -176,6 +176,27 @@ TEST(StoredPictures, ColoursAreThoseOfTheirPalettes) {
   EXPECT_GT(blue, 97 * 100 / 5);
 }
 
+// The portrait is drawn at the screen's left edge with black beyond its right one: its ground
+// darkens into black at both sides, so that neither shows as an edge.
+TEST(StoredPictures, PortraitGroundFadesToBlackAtBothSides) {
+  const uint8_t* p = assets::PIC_PORTRAIT;
+  const int width = p[0], height = p[1];
+  auto blue_of_column = [&](int x) {
+    int sum = 0;
+    for (int y = 0; y < height; ++y) sum += assets::PALETTE_PORTRAIT[3 * p[2 + y * width + x] + 2];
+    return sum / height;
+  };
+  for (int y = 0; y < height; ++y) {
+    EXPECT_EQ(p[2 + y * width], 0) << "left column, row " << y;
+    EXPECT_EQ(p[2 + y * width + width - 1], 0) << "right column, row " << y;
+  }
+  // Towards each edge the ground's blue falls off gradually, column by column.
+  for (int x = 1; x < 8; ++x) {
+    EXPECT_LE(blue_of_column(x - 1), blue_of_column(x) + 1) << "column " << x;
+    EXPECT_LE(blue_of_column(width - x), blue_of_column(width - 1 - x) + 1) << "column " << width - x;
+  }
+}
+
 // Columns of ink of the rows top..bottom of a picture: first and last, or -1 when none.
 std::pair<int, int> ink_columns(const uint8_t* picture, int top, int bottom, int paper) {
   int left = -1, right = -1;
@@ -315,7 +336,8 @@ TEST(StoredTexts, TitleHeadingAndDedication) {
   EXPECT_TRUE(writable(dedication));
   ASSERT_EQ(dedication[0], '\n');
   // Rows 1 to 8, each at most 19 characters, the last one written; an empty row between any two
-  // lines.
+  // lines. A row of 19 followed by a line break would leave a row empty: the writer wraps after
+  // 19 by itself.
   std::vector<std::string> rows;
   size_t start = 1;
   for (size_t nl; (nl = dedication.find('\n', start)) != std::string::npos; start = nl + 1) {
@@ -325,7 +347,7 @@ TEST(StoredTexts, TitleHeadingAndDedication) {
   ASSERT_EQ(rows.size(), 8u);
   int lines = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
-    EXPECT_LE(rows[r].size(), 19u) << rows[r];
+    EXPECT_LE(rows[r].size(), r + 1 < rows.size() ? 18u : 19u) << rows[r];
     if (rows[r].empty()) continue;
     ++lines;
     if (r > 0) {

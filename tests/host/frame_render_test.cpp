@@ -155,9 +155,35 @@ TEST(FrameRender, CursorIsAnUnderlineThatBlinksInTheCellsForeground) {
     f.cursor_column = 0;
     RgbImage img;
     render_frame(f, img);
-    EXPECT_EQ(cell_pixel(img, 22, 0, 0, CURSOR_FIRST_LINE), shown ? text_colour(14) : text_colour(0)) << frame;
-    EXPECT_EQ(cell_pixel(img, 22, 0, 8, CURSOR_LAST_LINE), shown ? text_colour(14) : text_colour(0)) << frame;
-    EXPECT_EQ(cell_pixel(img, 22, 0, 0, CURSOR_FIRST_LINE - 1), text_colour(0)) << frame;
+    EXPECT_EQ(cell_pixel(img, 22, 0, 0, 13), shown ? text_colour(14) : text_colour(0)) << frame;
+    EXPECT_EQ(cell_pixel(img, 22, 0, 8, 14), shown ? text_colour(14) : text_colour(0)) << frame;
+    EXPECT_EQ(cell_pixel(img, 22, 0, 0, 12), text_colour(0)) << frame;
+    EXPECT_EQ(cell_pixel(img, 22, 0, 0, 15), text_colour(0)) << frame;
+  }
+}
+
+TEST(FrameRender, CursorCoversTheLinesItsRegistersNameOrNoneWhenHidden) {
+  struct Case {
+    const char* name;
+    uint8_t start, end;
+    int first, last;  // lines lit; first > last: none
+  };
+  for (const Case& c : {Case{"block", 0x00, 0x0F, 0, 15}, Case{"one line", 0x07, 0x07, 7, 7},
+                        Case{"skew bits ignored", 0x02, 0x64, 2, 4}, Case{"off bit", 0x2D, 0x0E, 1, 0},
+                        Case{"start after end", 0x0E, 0x0D, 1, 0}}) {
+    Screen s = text_screen();
+    s.cell(3, 5, ' ', 0x0F);
+    platform::VideoFrame f = s.frame(0x03);
+    f.cursor_row = 3;
+    f.cursor_column = 5;
+    f.cursor_start = c.start;
+    f.cursor_end = c.end;
+    RgbImage img;
+    render_frame(f, img);
+    for (int line = 0; line < 16; ++line) {
+      const bool lit = line >= c.first && line <= c.last;
+      EXPECT_EQ(cell_pixel(img, 3, 5, 4, line), lit ? text_colour(15) : text_colour(0)) << c.name << " line " << line;
+    }
   }
 }
 

@@ -62,7 +62,7 @@ TEST(Module, HeaderIsAFourChannelSongOfTwentyTwoOrdersThatEnds) {
   EXPECT_LE(sample_bytes, 90u * 1024u);
 }
 
-TEST(Module, SevenSamplesWithLoopsInsideThem) {
+TEST(Module, EightSamplesWithLoopsInsideThem) {
   const std::vector<uint8_t> b = module_bytes();
   ASSERT_GT(b.size(), PATTERNS_AT);
   int filled = 0;
@@ -80,9 +80,9 @@ TEST(Module, SevenSamplesWithLoopsInsideThem) {
       EXPECT_EQ(s.loop_start, 0u);
     }
   }
-  EXPECT_EQ(filled, 7);
-  // The first seven slots hold them, in the order the score names them.
-  for (int k = 0; k < 7; ++k) EXPECT_GT(sample_header(b, k).length, 0u) << "sample " << k + 1;
+  EXPECT_EQ(filled, 8);
+  // The first eight slots hold them, in the order the score names them.
+  for (int k = 0; k < 8; ++k) EXPECT_GT(sample_header(b, k).length, 0u) << "sample " << k + 1;
 }
 
 TEST(Module, NoCommandMovesTheSongPosition) {

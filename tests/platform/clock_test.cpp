@@ -31,23 +31,63 @@ void start_rtc_log(Machine& m, std::vector<Time>& log) {
   out8(0xA1, 0xFE);
 }
 
-TEST(Clock, PaceFrameKeepsItsRateWithoutCatchingUp) {
+TEST(Clock, PaceFrameReturnsAtTheRetraceItsHoldEnds) {
+  Machine m;
+  MachineScope scope(m);
+  pace_frame(2);
+  EXPECT_EQ(m.now(), retrace_start_time(1));
+  m.advance(PS_PER_MS);  // a frame drawn within one refresh: held for the rest of both
+  pace_frame(2);
+  EXPECT_EQ(m.now(), retrace_start_time(3));
+  m.advance(retrace_start_time(6) - m.now() + PS_PER_MS);  // a frame late by three refreshes
+  pace_frame(2);
+  EXPECT_EQ(m.now(), retrace_start_time(7));  // the next retrace only: no catching up
+  pace_frame(1);
+  EXPECT_EQ(m.now(), retrace_start_time(8));
+  pace_frame(5);
+  EXPECT_EQ(m.now(), retrace_start_time(13));
+}
+
+// Whatever a loop's frames cost, short of a refresh, the display shows every frame for exactly
+// the refreshes asked: no frame is ever held one refresh longer than the others.
+TEST(Clock, PacedFramesAreHeldEvenlyForAMinute) {
+  for (const unsigned retraces : {1u, 2u, 5u}) {
+    testing::RecordingHost host;
+    Machine m(MachineConfig{}, &host);
+    MachineScope scope(m);
+    uint8_t* text = m.at(0xB8000);
+    for (int frame = 0; frame < 4200 / static_cast<int>(retraces); ++frame) {
+      text[0] = static_cast<uint8_t>(frame);
+      m.advance(static_cast<Time>(frame % 7) * PS_PER_MS);
+      pace_frame(retraces);
+    }
+    size_t run = 0;
+    for (size_t i = 1; i < host.frames.size(); ++i) {
+      if (host.frames[i].first_pixel == host.frames[i - 1].first_pixel) {
+        ++run;
+        continue;
+      }
+      EXPECT_EQ(run + 1, retraces) << "retraces " << retraces << ", frame " << i;
+      run = 0;
+    }
+  }
+}
+
+TEST(Clock, AGivenFrameRateOverridesEveryLoopsPaceInWholeRetraces) {
+  struct Case {
+    unsigned fps, retraces;
+  };
+  for (const Case c : {Case{35, 2}, Case{70, 1}, Case{1000, 1}, Case{47, 1}, Case{46, 2},
+                       Case{23, 3}, Case{9, 8}, Case{8, 9}, Case{1, 70}})
+    EXPECT_EQ(pace_retraces_for_fps(c.fps), c.retraces) << c.fps;
   MachineConfig config;
-  config.pace_fps = 35;
+  config.pace_fps = 70;
   Machine m(config);
   MachineScope scope(m);
-  const Time period = PS_PER_SECOND / 35;
-  pace_frame();
-  EXPECT_EQ(m.now(), period);
-  m.advance(period / 3);  // a frame shorter than the period: wait for the rest
-  pace_frame();
-  EXPECT_EQ(m.now(), 2 * period);
-  m.advance(3 * period);  // a long frame: no burst of short frames afterwards
-  const Time late = m.now();
-  pace_frame();
-  EXPECT_LT(m.now() - late, 10 * PS_PER_US);
-  pace_frame();
-  EXPECT_EQ(m.now(), late + period);
+  pace_frame(5);
+  EXPECT_EQ(m.now(), retrace_start_time(0));
+  pace_frame(2);
+  EXPECT_EQ(m.now(), retrace_start_time(1));
 }
 
 TEST(Clock, IdleReturnsAfterTheNextInterruptOrEvent) {
@@ -159,7 +199,7 @@ std::vector<std::string> traced_run() {
       wait_retrace();
       const uint8_t low = in8(0x40);
       const uint8_t high = in8(0x40);
-      pace_frame();
+      pace_frame(2);
       mark("frame");
       trace.push_back(std::to_string(m.now()) + " " + std::to_string(rtc.size()) + " " +
                       std::to_string(low | high << 8));

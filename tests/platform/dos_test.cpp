@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/environment.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -79,24 +80,104 @@ TEST(DosLoader, EmptyTailAndEnvironment) {
   });
 }
 
-TEST(DosLoader, AHugeHostEnvironmentIsCutTo32KiBByWholeStrings) {
+TEST(DosLoader, StringsThatDoNotFitTheFixedBlockAreLeftOutWhole) {
   MachineConfig config;
-  config.environment = {"FIRST=1", "BIG=" + std::string(20000, 'x'), "HUGE=" + std::string(20000, 'y'),
-                        "LAST=2"};
-  for (int i = 0; i < 40; ++i) config.environment.push_back("MORE" + std::to_string(i) + "=" + std::string(20000, 'z'));
+  config.environment = {"FIRST=1", "BIG=" + std::string(300, 'x'), "SECOND=" + std::string(200, 'y'), "LAST=2"};
   Machine m(config);
-  run_program(m, 0x4000, [&](Regs& regs) {
-    const uint16_t psp = regs.ds;
-    EXPECT_LT(psp, 0x1100);  // the program still gets conventional memory
-    const uint16_t env = m.read16(linear(psp, 0x2C));
+  run_program(m, 0x10, [&](Regs& regs) {
+    const uint16_t env = m.read16(linear(regs.ds, 0x2C));
     std::vector<std::string> strings;
-    for (uint16_t at = 0; m.read8(linear(env, at)) != 0;) {
+    uint16_t at = 0;
+    while (m.read8(linear(env, at)) != 0) {
       std::string s(reinterpret_cast<const char*>(m.at(env, at)));
       at = static_cast<uint16_t>(at + s.size() + 1);
       strings.push_back(s.substr(0, s.find('=')));
     }
-    EXPECT_EQ(strings, (std::vector<std::string>{"FIRST", "BIG", "LAST"}));
+    EXPECT_EQ(strings, (std::vector<std::string>{"FIRST", "SECOND", "LAST"}));
+    EXPECT_EQ(m.read16(linear(env, static_cast<uint16_t>(at + 1))), 1);  // the closing part follows the strings
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.at(env, static_cast<uint16_t>(at + 3)))), "PROGRAM.EXE");
   });
+}
+
+// What a program finds of the layout, and the bytes a card plays from a DMA ring it allocates
+// and fills with the low byte of each of its addresses: the PCM shows any move of the ring.
+struct Layout {
+  uint16_t environment = 0, psp = 0, ring = 0;
+  std::vector<uint8_t> pcm;
+  bool operator==(const Layout&) const = default;
+};
+
+struct PcmHost : Host {
+  std::vector<uint8_t> pcm;
+  void audio(const uint8_t* bytes, size_t count, uint32_t, bool) override { pcm.insert(pcm.end(), bytes, bytes + count); }
+};
+
+Layout layout_with(std::vector<std::string> environment) {
+  MachineConfig config;
+  config.environment = std::move(environment);
+  PcmHost host;
+  Machine m(config, &host);
+  Layout layout;
+  run_program(m, 0x100, [&](Regs& regs) {
+    layout.psp = regs.ds;
+    layout.environment = m.read16(linear(regs.ds, 0x2C));
+    Regs shrink;
+    shrink.ax = 0x4A00;
+    shrink.bx = 0x110;
+    shrink.es = regs.ds;
+    int86(0x21, shrink);
+    layout.ring = dos_call(0x4800, 0x100).ax;  // 4 KiB
+    for (uint32_t i = 0; i < 0x1000; ++i) m.write8(linear(layout.ring, 0) + i, static_cast<uint8_t>(linear(layout.ring, 0) + i));
+    const uint32_t physical = linear(layout.ring, 0);
+    out8(0x0A, 0x05);
+    out8(0x0B, 0x59);
+    out8(0x0C, 0);
+    out8(0x02, static_cast<uint8_t>(physical));
+    out8(0x02, static_cast<uint8_t>(physical >> 8));
+    out8(0x03, 0xFF);
+    out8(0x03, 0x0F);
+    out8(0x83, static_cast<uint8_t>(physical >> 16));
+    out8(0x0A, 0x01);
+    for (uint8_t b : {0xD1, 0x40, 211, 0x14, 0xFF, 0x01}) out8(0x22C, b);  // 512 bytes
+    while (m.now() < 30 * PS_PER_MS) idle();
+  });
+  layout.pcm = host.pcm;
+  return layout;
+}
+
+TEST(DosLoader, TheHostEnvironmentMovesNothing) {
+  const Layout empty = layout_with({});
+  EXPECT_EQ(empty.pcm.size(), 512u);
+  std::vector<std::string> huge;
+  for (int i = 0; i < 300; ++i) huge.push_back("VAR" + std::to_string(i) + "=" + std::string(1000, 'h'));  // 300 KB
+  for (const auto& [name, environment] : std::initializer_list<std::pair<const char*, std::vector<std::string>>>{
+           {"a 300 KB environment", huge},
+           {"one 81-character variable", {"X=" + std::string(79, 'x')}},
+           {"the fixed strings and a card setting", {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\", "BLASTER=A220 I5 D1"}}}) {
+    EXPECT_EQ(layout_with(environment), empty) << name;
+  }
+}
+
+TEST(ProgramEnvironment, FixedStringsThenTheSoundVariablesTheHostHas) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> host;
+    std::vector<std::string> expected;
+  };
+  const std::string comspec = "COMSPEC=C:\\COMMAND.COM", path = "PATH=C:\\";
+  const Case cases[] = {
+      {"empty host", {}, {comspec, path}},
+      {"other variables left out", {"HOME=/root", "PATH=/usr/bin", "ULTRASNDX=1"}, {comspec, path}},
+      {"both, in a fixed order", {"BLASTER=A220 I5 D1", "TERM=xterm", "ULTRASND=240,3,3,11,5"},
+       {comspec, path, "ULTRASND=240,3,3,11,5", "BLASTER=A220 I5 D1"}},
+      {"names are case-sensitive", {"blaster=A220"}, {comspec, path}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> host = c.host;
+    host.push_back(nullptr);
+    EXPECT_EQ(program_environment(host.data()), c.expected) << c.name;
+  }
+  EXPECT_EQ(program_environment(nullptr), (std::vector<std::string>{comspec, path}));
 }
 
 TEST(DosMemory, ProgramOwnsAllMemoryUntilItShrinks) {

@@ -145,6 +145,45 @@ TEST_F(TimersTest, CounterDropsByTwoPerClockInSquareWaveMode) {
   }
 }
 
+// Reads that follow each other at any spacing, however the counter finds its place, give the
+// count of the clock edges passed: clock n has happened from n x 10^12 / PIT_INPUT_HZ ps on.
+TEST_F(TimersTest, SuccessiveReadsAtAnySpacingCountEveryClockEdge) {
+  struct Spacing {
+    const char* name;
+    std::vector<Time> steps;  // repeated in turn
+  };
+  const WideTime ps = PS_PER_SECOND;
+  const auto edge = [&](uint64_t n) { return static_cast<Time>((WideTime{n} * ps + PIT_INPUT_HZ - 1) / PIT_INPUT_HZ); };
+  const Spacing spacings[] = {
+      {"a port access apart", {PORT_ACCESS_COST}},
+      {"mixed short and long", {1, 300'000, 2 * PORT_ACCESS_COST, 7'000'000, 9'000'000, PS_PER_MS}},
+      {"backwards-free jumps past many clocks", {40 * PS_PER_US, 3, PS_PER_MS / 3}},
+  };
+  for (const Spacing& spacing : spacings) {
+    for (uint32_t divisor : {0u, 1165u, 1000u}) {
+      out8(0x43, 0x36);
+      out8(0x40, static_cast<uint8_t>(divisor));
+      out8(0x40, static_cast<uint8_t>(divisor >> 8));
+      const Time started = m.now() - PORT_ACCESS_COST;
+      const uint32_t start = (divisor == 0 ? 65536u : divisor) & ~1u;
+      const auto expected = [&](Time t) {
+        const auto clocks = static_cast<uint64_t>((WideTime{t - started} * PIT_INPUT_HZ) / ps);
+        return static_cast<uint16_t>(start - 2 * (clocks % (start / 2)));
+      };
+      Time t = m.now();
+      for (int i = 0; i < 3000; ++i) {
+        t += spacing.steps[i % spacing.steps.size()];
+        ASSERT_EQ(m.pit().counter_at(t), expected(t)) << spacing.name << ", divisor " << divisor << ", read " << i;
+      }
+      // Either side of one edge, read in order.
+      const uint64_t n = static_cast<uint64_t>((WideTime{t - started} * PIT_INPUT_HZ) / ps) + 5;
+      for (Time at : {started + edge(n) - 1, started + edge(n), started + edge(n + 1) - 1, started + edge(n + 1)}) {
+        EXPECT_EQ(m.pit().counter_at(at), expected(at)) << spacing.name << ", divisor " << divisor;
+      }
+    }
+  }
+}
+
 TEST_F(TimersTest, CounterReadsLowThenHighByteAsItRuns) {
   out8(0x43, 0x36);
   out8(0x40, 0x8D);  // 1165

@@ -102,6 +102,32 @@ TEST_F(VgaTest, ModeSetsClearTheirMemoryAndLoadTheDefaults) {
   EXPECT_EQ(m.vga().cursor_column(), 5);
 }
 
+TEST_F(VgaTest, CursorShapeReachesTheFrameAsSetAndAModeSetRestoresIt) {
+  struct Case {
+    const char* name;
+    uint16_t type;
+    bool visible;
+    int first, last;
+  };
+  for (const Case& c : {Case{"the default underline", 0x0607, true, 13, 14}, Case{"a block", 0x000F, true, 0, 15},
+                        Case{"off bit", 0x2000, false, 0, 0}, Case{"start after end", 0x0E0D, false, 14, 13}}) {
+    bios_video(0x0100, 0, c.type);
+    const VideoFrame f = m.vga().frame();
+    EXPECT_EQ(f.cursor_visible(), c.visible) << c.name;
+    EXPECT_EQ(f.cursor_first_line(), c.first) << c.name;
+    EXPECT_EQ(f.cursor_last_line(), c.last) << c.name;
+    Regs regs;
+    regs.set_ah(0x03);
+    int86(0x10, regs);
+    EXPECT_EQ(regs.cx, c.type) << c.name;
+  }
+  bios_video(0x0003);
+  const VideoFrame f = m.vga().frame();
+  EXPECT_TRUE(f.cursor_visible());
+  EXPECT_EQ(f.cursor_first_line(), 13);
+  EXPECT_EQ(f.cursor_last_line(), 14);
+}
+
 TEST_F(VgaTest, DefaultPaletteHasTheStandardLandmarks) {
   const auto dac = default_dac();
   struct Entry { int index; uint8_t r, g, b; };

@@ -39,10 +39,10 @@ TEST(ConfigFile, EachLineAndItsEdgeCases) {
       {"rate 11025", "DEFAULT SAMPLINGRATE = 11025\n", [](const SoundState& s) { EXPECT_EQ(s.mix_rate, 11025); }},
       {"rate 08000", "DEFAULT SAMPLINGRATE = 08000\n", [](const SoundState& s) { EXPECT_EQ(s.mix_rate, 8000); }},
       {"rate 24000 unlimited", "DEFAULT SAMPLINGRATE = 24000\n", [](const SoundState& s) { EXPECT_EQ(s.mix_rate, 24000); }},
-      {"rate 00000 held", "DEFAULT SAMPLINGRATE = 00000\n",
-       [](const SoundState& s) { EXPECT_EQ(s.mix_rate, sound::CONFIG_RATE_MIN); }},
-      {"rate 60000 held", "DEFAULT SAMPLINGRATE = 60000\n",
-       [](const SoundState& s) { EXPECT_EQ(s.mix_rate, sound::CONFIG_RATE_MAX); }},
+      {"rate 00000 stored as read", "DEFAULT SAMPLINGRATE = 00000\n",
+       [](const SoundState& s) { EXPECT_EQ(s.mix_rate, 0); }},
+      {"rate 99999 wraps in 16 bits", "DEFAULT SAMPLINGRATE = 99999\n",
+       [](const SoundState& s) { EXPECT_EQ(s.mix_rate, 99999 - 65536); }},
       {"mode 3", "DEFAULT MUSIC MODE = 3\n", [](const SoundState& s) { EXPECT_EQ(s.music_mode, 3); }},
       {"system 1", "DEFAULT MUSIC SYSTEM = 1\n", [](const SoundState& s) { EXPECT_EQ(s.settings.music_system, 1); }},
       {"compatibility", "SYSTEM COMPATIBILITY = 1\n",
@@ -70,6 +70,45 @@ TEST(ConfigFile, EachLineAndItsEdgeCases) {
       EXPECT_FALSE(call(sound::SND_INIT).carry) << c.name;
       SCOPED_TRACE(c.name);
       c.check(sound::state());
+    });
+  }
+}
+
+// The start holds a configured rate to what the output carries in the mode the card reset
+// fixes, and leaves every other rate as it is: 0 and rates whose time-constant quotient passes a
+// byte go up to the lowest carried; rates whose ring passes its region go down to the highest,
+// which stereo puts higher than mono.
+TEST(ConfigFile, TheStartHoldsOnlyTheRatesTheOutputCannotCarry) {
+  struct Case {
+    const char* rate;
+    bool stereo;
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {"00000", false, 3907}, {"00000", true, 3907},  {"03906", false, 3907}, {"03906", true, 3907},
+      {"03907", false, 3907}, {"03907", true, 3907},  {"08000", false, 8000}, {"24000", true, 24000},
+      {"26265", false, 26265}, {"26266", false, 26265}, {"26266", true, 26266}, {"27903", true, 27903},
+      {"27904", true, 27903}, {"60000", false, 26265}, {"60000", true, 27903},
+  };
+  for (const Case& c : cases) {
+    SoundMachine pc;
+    pc.write_file("SONG.MOD", modfile::write(square_module()));
+    pc.write_text("SS.CFG", std::string("DEFAULT SAMPLINGRATE = ") + c.rate + "\n" +
+                                (c.stereo ? "DEFAULT MUSIC SYSTEM = 1\n" : ""));
+    pc.run([&](uint16_t segment) {
+      call(sound::SND_INIT);
+      ASSERT_FALSE(call(sound::SND_LOAD_MODULE, name_at(segment, "SONG.MOD")).carry);
+      ASSERT_FALSE(call(sound::SND_START).carry);
+      const SoundState& s = sound::state();
+      const std::string name = std::string(c.rate) + (c.stereo ? " stereo" : " mono");
+      EXPECT_EQ(s.stereo_output, c.stereo ? 1 : 0) << name;
+      EXPECT_EQ(s.mix_rate, c.expected) << name;
+      // What the held rate is for: the time constant's quotient within a byte, the ring within
+      // its region.
+      EXPECT_LE(1'000'000u / s.mix_rate, 255u) << name;
+      EXPECT_LE(s.ring_bytes, sound::RING_REGION_BYTES) << name;
+      EXPECT_GT(s.ring_bytes, s.lead_bytes) << name;
+      call(sound::SND_STOP);
     });
   }
 }

@@ -2,7 +2,11 @@
 // layout, the count from the DMA position with the cut and the ring wrap, and the silent states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "fixtures/sound_machine.h"
 #include "sound/card_driver.h"
@@ -252,6 +256,181 @@ TEST(Mixer, APassOfLessThanOnePairWritesNothing) {
       sound::mix_tick();
       EXPECT_EQ(s.write_pos, s.ring_offset);
       EXPECT_EQ(s.channels[0].position, 0);
+    });
+  }
+}
+
+// --- Every way of walking a pass against the pair rules walked one pair at a time.
+
+// The channels' part of a pass (no effect voices, the card not running) by the pair rules, one
+// pair after another, reading the samples and the VolumeTable where they are in memory.
+void reference_pass(SoundState& s) {
+  uint8_t* m = platform::machine().memory();
+  const uint32_t base = platform::linear(s.dma_segment, 0);
+  auto byte = [&](uint16_t offset) -> uint8_t& { return m[(base + offset) & platform::ADDRESS_MASK]; };
+  const uint16_t stride = s.stereo_output ? 4 : 2;
+  const uint16_t pairs = s.stereo_output ? s.tick_bytes / 4 : s.tick_bytes / 2;
+  if (pairs == 0) return;
+  auto reach_end = [](sound::ChannelState& ch) {
+    if (ch.loop_end == 0 || ch.loop_end <= ch.loop_start) {
+      ch.voice_data = 0;
+      return false;
+    }
+    ch.end = ch.loop_end;
+    ch.position = ch.loop_start;
+    return true;
+  };
+  auto fetch = [&](sound::ChannelState& ch, uint8_t& sample) {
+    sample = m[(ch.voice_data + ch.position) & platform::ADDRESS_MASK];
+    const unsigned sum = ch.fraction + (ch.step & 0xFFu);
+    ch.fraction = static_cast<uint8_t>(sum);
+    ch.position = static_cast<uint16_t>(ch.position + (ch.step >> 8) + (sum >> 8));
+  };
+  enum { STORE, ADD, ADD_FLIP };
+  auto channel = [&](sound::ChannelState& ch, uint16_t at, int variant) {
+    const unsigned row = std::min<unsigned>((ch.output_volume * s.music_gain) >> 8, 63);
+    const uint32_t table = base + s.volume_table_offset + row * 256;
+    for (uint16_t pair = 0; pair < pairs; ++pair, at = static_cast<uint16_t>(at + stride)) {
+      bool playing = false;
+      uint8_t s1 = 0, s2 = 0;
+      while (ch.voice_data != 0 && !playing) {
+        if (ch.position >= ch.end) {
+          if (!reach_end(ch)) break;
+          continue;
+        }
+        fetch(ch, s1);
+        if (ch.position >= ch.end) {
+          if (!reach_end(ch)) break;
+          continue;
+        }
+        fetch(ch, s2);
+        playing = true;
+      }
+      const uint16_t w = playing ? static_cast<uint16_t>(m[(table + s1) & platform::ADDRESS_MASK] |
+                                                         (m[(table + s2) & platform::ADDRESS_MASK] << 8))
+                                 : 0;
+      uint16_t word = static_cast<uint16_t>(byte(at) | (byte(static_cast<uint16_t>(at + 1)) << 8));
+      word = variant == STORE ? w : static_cast<uint16_t>(word + w);
+      if (variant == ADD_FLIP && s.voice_a.frame == 0) word ^= 0x8080;
+      byte(at) = static_cast<uint8_t>(word);
+      byte(static_cast<uint16_t>(at + 1)) = static_cast<uint8_t>(word >> 8);
+    }
+    return at;
+  };
+  int16_t o = 0;
+  for (int c = 0; c < s.channel_count; ++c) {
+    int variant = c == 0 ? STORE : (c == s.channel_count - 1 ? ADD_FLIP : ADD);
+    if (s.stereo_output) {
+      o = static_cast<int16_t>(o + sound::SIDE_OFFSETS[c]);
+      variant = c < 2 ? STORE : ADD;
+    }
+    const uint16_t after = channel(s.channels[c], static_cast<uint16_t>(s.write_pos + o), variant);
+    if (variant == STORE) s.mix_end = after;
+  }
+  if (s.stereo_output) {
+    for (uint16_t g = 0; g < pairs; ++g) {
+      const auto at = static_cast<uint16_t>(s.write_pos + 4 * g);
+      for (uint16_t i = 0; i < 4; ++i) byte(static_cast<uint16_t>(at + i)) ^= 0x80;
+      std::swap(byte(static_cast<uint16_t>(at + 1)), byte(static_cast<uint16_t>(at + 2)));
+    }
+  }
+  const auto e = static_cast<uint16_t>(s.ring_offset + s.ring_bytes);
+  if (s.mix_end >= e) {
+    for (uint16_t i = 0; i < s.mix_end - e; ++i) {
+      byte(static_cast<uint16_t>(s.ring_offset + i)) = byte(static_cast<uint16_t>(e + i));
+    }
+    s.write_pos = static_cast<uint16_t>(s.ring_offset + (s.mix_end - e));
+  } else {
+    s.write_pos = s.mix_end;
+  }
+}
+
+// Voices at pitches below, at and above one byte per sample (up to and past the largest step the
+// grouped walks take), short and long loops, ends inside a pass, a loop that ends at its start,
+// volumes past 64; then the places that make the quick walks step aside: a VolumeTable row that
+// no longer follows its rule, samples at the very top of memory, samples inside the ring. Every
+// pass leaves memory and every voice exactly as the pair rules do.
+TEST(Mixer, EveryWalkOfAPassGivesThePairRulesBytes) {
+  enum class Place { Apart, TopOfMemory, InsideRing };
+  struct Case {
+    const char* name;
+    uint8_t stereo;
+    uint16_t channels;
+    std::array<uint16_t, 8> steps;
+    uint16_t loop_length;  // 0: not looped
+    Place place;
+    bool altered_row;
+  };
+  const Case cases[] = {
+      {"mono, slow pitches, short loops", 0, 4, {0x40, 0xC0, 0x100, 0xF3}, 37, Place::Apart, false},
+      {"mono, fast pitches", 0, 4, {0x101, 0x224, 0x225, 0x300}, 300, Place::Apart, false},
+      {"mono, ends in the pass", 0, 4, {0x100, 0x1F0, 0x80, 0x20}, 0, Place::Apart, false},
+      {"mono, 8 channels", 0, 8, {0x60, 0x90, 0x100, 0x150, 0x200, 0x224, 0x3A, 0}, 64, Place::Apart, false},
+      {"stereo, 4 channels", 1, 4, {0x60, 0x151, 0xE0, 0x224}, 50, Place::Apart, false},
+      {"stereo, 8 channels", 1, 8, {0x33, 0x60, 0x100, 0x101, 0x200, 0x225, 0x90, 0}, 23, Place::Apart, false},
+      {"a row off its rule", 0, 4, {0x60, 0xC0, 0x180, 0x224}, 41, Place::Apart, true},
+      {"stereo, a row off its rule", 1, 8, {0x60, 0xC0, 0x180, 0x224, 0x40, 0x80, 0xFF, 0x1}, 41, Place::Apart, true},
+      {"samples at the top of memory", 0, 4, {0x100, 0x224, 0x80, 0x1C0}, 12, Place::TopOfMemory, false},
+      {"samples inside the ring", 0, 4, {0x100, 0x90, 0x150, 0x70}, 200, Place::InsideRing, false},
+      {"stereo, samples inside the ring", 1, 4, {0x100, 0x90, 0x150, 0x70}, 200, Place::InsideRing, false},
+  };
+  constexpr uint16_t LENGTH = 700;
+  for (const Case& c : cases) {
+    SoundMachine pc;
+    pc.run([&](uint16_t segment) {
+      prepare(segment, c.stereo, c.channels);
+      SoundState& s = sound::state();
+      s.music_gain = 230;
+      uint8_t* m = platform::machine().memory();
+      uint32_t seed = 12345;
+      auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+      for (int ch = 0; ch < c.channels; ++ch) {
+        uint32_t data = platform::linear(segment, static_cast<uint16_t>(SAMPLE_OFFSET + 0x300 * ch));
+        uint16_t length = LENGTH;
+        if (c.place == Place::TopOfMemory) {
+          length = static_cast<uint16_t>(20 + 5 * ch);
+          data = platform::MEMORY_BYTES - length - 3 * ch;
+        } else if (c.place == Place::InsideRing) {
+          data = platform::linear(s.dma_segment, static_cast<uint16_t>(s.ring_offset + 500 + 900 * ch));
+        }
+        for (uint16_t i = 0; i < length; ++i) m[data + i] = static_cast<uint8_t>(random());
+        sound::ChannelState& v = s.channels[ch];
+        v.voice_data = data;
+        v.step = c.steps[ch];
+        v.end = length;
+        v.position = static_cast<uint16_t>(random() % 40);
+        v.fraction = static_cast<uint8_t>(random());
+        if (c.loop_length != 0) {
+          v.loop_end = length;
+          v.loop_start = static_cast<uint16_t>(length - std::min<uint16_t>(c.loop_length, length));
+        }
+        v.output_volume = static_cast<uint8_t>(ch == 1 ? 80 : 20 + 11 * ch);
+      }
+      if (c.loop_length != 0) s.channels[1].loop_start = s.channels[1].loop_end;  // ends at its start
+      if (c.altered_row) {
+        const unsigned row = std::min<unsigned>((s.channels[0].output_volume * s.music_gain) >> 8, 63);
+        *platform::mem(s.dma_segment, static_cast<uint16_t>(s.volume_table_offset + row * 256 + 0x80)) ^= 0x5A;
+      }
+      for (int pass = 0; pass < 24; ++pass) {
+        const std::vector<uint8_t> memory_before(m, m + platform::MEMORY_BYTES);
+        const SoundState state_before = s;
+        sound::mix_tick();
+        const std::vector<uint8_t> memory_mixed(m, m + platform::MEMORY_BYTES);
+        const SoundState state_mixed = s;
+        std::memcpy(m, memory_before.data(), memory_before.size());
+        s = state_before;
+        reference_pass(s);
+        ASSERT_EQ(std::memcmp(m, memory_mixed.data(), platform::MEMORY_BYTES), 0) << c.name << ", pass " << pass;
+        ASSERT_EQ(s.write_pos, state_mixed.write_pos) << c.name << ", pass " << pass;
+        ASSERT_EQ(s.mix_end, state_mixed.mix_end) << c.name << ", pass " << pass;
+        for (int ch = 0; ch < c.channels; ++ch) {
+          const sound::ChannelState& want = s.channels[ch];
+          const sound::ChannelState& got = state_mixed.channels[ch];
+          ASSERT_EQ(std::tie(want.voice_data, want.position, want.fraction, want.end),
+                    std::tie(got.voice_data, got.position, got.fraction, got.end))
+              << c.name << ", pass " << pass << ", channel " << ch;
+        }
+      }
     });
   }
 }

@@ -130,6 +130,31 @@ TEST_F(Loader, OneWordSampleShiftsTheNextSampleData) {
   });
 }
 
+// A sample longer than 64 KiB keeps the low 16 bits of its length, and the rest of its data in
+// the file is passed over: the samples after it read their own bytes. Exactly 64 KiB keeps
+// nothing at all.
+TEST_F(Loader, ASampleOver64KiBIsCutAndTheNextSamplesReadTheirOwnData) {
+  for (const size_t long_bytes : {size_t{65536 + 200}, size_t{65536}}) {
+    modfile::Module m = small_module();
+    m.samples[0].data.resize(long_bytes);
+    for (size_t i = 0; i < long_bytes; ++i) m.samples[0].data[i] = static_cast<int8_t>(i * 7 + (i >> 8));
+    m.samples[1].data = {41, 42, 43, 44, 45, 46};
+    m.samples[2].data = {51, 52, 53, 54};
+    run([&] {
+      ASSERT_FALSE(load(modfile::write(m)));
+      const auto& samples = state().module.samples;
+      const auto kept = static_cast<uint16_t>(long_bytes);
+      EXPECT_EQ(samples[0].length, kept) << long_bytes;
+      for (uint16_t i = 0; i < kept; ++i) {
+        ASSERT_EQ(byte_at(samples[0].data + i), static_cast<uint8_t>(m.samples[0].data[i])) << long_bytes << " byte " << i;
+      }
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(byte_at(samples[1].data + i), 41 + i) << long_bytes << " byte " << i;
+      EXPECT_EQ(byte_at(samples[2].data), 51) << long_bytes;
+      EXPECT_EQ(byte_at(samples[2].data + 1), 52) << long_bytes;
+    });
+  }
+}
+
 TEST_F(Loader, EveryOrderEntryCountsForThePatternsInTheFile) {
   modfile::Module m = small_module(10);
   m.orders = {0, 1, 2, 3};

@@ -91,24 +91,36 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"D16OnLastOrder", CMD_PATTERN_BREAK, 0x16, 3, 127, SONG_ENDED, {0, 16}}),
     CaseName{});
 
-// A position jump leaves its target minus one in the order while the row is still being read: the
-// channels after it read this row of that order. B00 leaves 255 there, which reads order 127.
-TEST_F(Sequencer, ChannelsAfterAJumpReadTheRowOfItsTarget) {
-  sample(1, 100, 11);
-  sample(2, 100, 22);
-  sample(3, 100, 33);
-  put(0, 0, 0, 0, 0, CMD_POSITION_JUMP, 0x05);
-  put(4, 0, 1, 0, 2, 0, 0);
-  put(0, 0, 1, 0, 1, 0, 0);
-  put(127, 0, 2, 0, 3, 0, 0);
-  rows(1);
-  EXPECT_EQ(channel(1).volume, 22);
-  EXPECT_EQ(position(), Position(5, 0));
-
-  put(5, 0, 0, 0, 0, CMD_POSITION_JUMP, 0x00);
-  rows(1);
-  EXPECT_EQ(channel(2).volume, 33);
-  EXPECT_EQ(position(), Position(0, 0));
+// Every cell of a row comes from the order the row started in, a position jump on an earlier
+// channel notwithstanding: a sample selected after the jump is this pattern's, and a break after
+// it is this row's own (the common "B then D" row lands on the break's row of the jump's target).
+TEST_F(Sequencer, ChannelsAfterAJumpReadTheirOwnRow) {
+  struct Case {
+    const char* name;
+    uint8_t jump;
+    uint8_t break_row;  // 0xFF: no break
+    Position expected;
+  };
+  for (const Case& c : {Case{"B05", 0x05, 0xFF, {5, 0}}, Case{"B05 then D12", 0x05, 0x12, {5, 12}},
+                        Case{"B00 then D03", 0x00, 0x03, {0, 3}}}) {
+    sample(1, 100, 11);
+    sample(2, 100, 22);
+    put(2, 0, 0, 0, 0, CMD_POSITION_JUMP, c.jump);
+    put(2, 0, 1, 0, 1, 0, 0);
+    put(2, 0, 2, 0, 0, c.break_row == 0xFF ? 0 : CMD_PATTERN_BREAK, c.break_row == 0xFF ? 0 : c.break_row);
+    // Row 0 of the order the jump leaves while the row is read (its target minus one; B00's 255
+    // is order 127): not to be read.
+    const int other = (c.jump + 255) & 0x7F;
+    put(other, 0, 1, 0, 2, 0, 0);
+    put(other, 0, 2, 0, 0, CMD_PATTERN_BREAK, 0x40);
+    SoundState& s = state();
+    s.order = 2;
+    s.row = 0;
+    s.tick = 0;
+    rows(1);
+    EXPECT_EQ(channel(1).volume, 11) << c.name;
+    EXPECT_EQ(position(), c.expected) << c.name;
+  }
 }
 
 // EE2: the row lasts three row periods, and the row's tick handlers run on the tick 0 of the

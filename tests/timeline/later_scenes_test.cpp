@@ -121,6 +121,29 @@ TEST_F(LaterScenes, DedicationWaitsForBothCuesInTurn) {
   EXPECT_EQ(script.readings, 7u);
 }
 
+// The fire reads each row's last pixel from the first of the row two below, so whatever burns at
+// the left edge comes up again at the right one. Once the portrait has burnt away, the text's
+// flames must reach neither edge.
+TEST_F(LaterScenes, DedicationBurnsClearOfBothScreenEdges) {
+  constexpr size_t BURNT_AWAY = 100, LAST = 300;
+  Script script;
+  script.position = [](size_t n) { return n < LAST ? Position{14, 0} : Position{15, 50}; };
+  std::vector<int> edge_rows_lit;
+  script.on_reading = [&](size_t n) {
+    if (n < BURNT_AWAY || n >= LAST) return;
+    const uint8_t* f = state().frame;
+    for (int y = 0; y < 200; ++y)
+      if (f[y * 320] != 0 || f[y * 320 + 319] != 0) edge_rows_lit.push_back(y);
+  };
+  run(script, [] {
+    effects::set_object(assets::SOLID_OBJECT, 200, 220, 80, 500);
+    intro::run_dedication_scene();
+  });
+  ASSERT_GE(script.readings, LAST);
+  EXPECT_TRUE(edge_rows_lit.empty()) << edge_rows_lit.size() << " lit edge pixels, the first in row "
+                                     << edge_rows_lit.front();
+}
+
 TEST_F(LaterScenes, StrobeNeedsExactRows) {
   struct Case {
     const char* name;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int WIDTH = 97, HEIGHT = 100;
 constexpr float CX = 48.5f;
+constexpr float RIGHT_FADE_WIDTH = 24.0f;
 constexpr uint8_t BLACK = 0, WHITE = 255;
 
 float bump(Point p, Point centre, float rx, float ry, float height) {
@@ -86,9 +87,13 @@ Indexed make_portrait() {
   const Ramp enamel = entry_run(209, 238);
   const Ramp cloth = entry_run(240, 250);
 
-  // Night-blue ground, lighter behind the head.
+  // Night-blue ground, lighter behind the head. The picture ends at screen column 193 with the
+  // cleared black beyond, so the ground darkens into black towards its right edge as it does
+  // towards its left.
   canvas.fill([](Point) { return -1.0f; }, [&](Point p, float) {
-    const float glow = 1.0f - length(p.x - 58, (p.y - 40) * 0.8f) / 58.0f;
+    const float to_edge = std::clamp((WIDTH - 1 - p.x) / RIGHT_FADE_WIDTH, 0.0f, 1.0f);
+    const float fade = to_edge * to_edge * (3 - 2 * to_edge);
+    const float glow = (1.0f - length(p.x - 58, (p.y - 40) * 0.8f) / 58.0f) * fade;
     if (glow + 0.04f * bayer(int(p.x), int(p.y)) < 0.08f) return BLACK;  // the dark corners
     return night.pick((glow - 0.08f) / 0.92f, bayer(int(p.x), int(p.y)) * 0.9f);
   });

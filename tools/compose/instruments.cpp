@@ -72,31 +72,66 @@ modfile::Sample snare() {
   return one_shot("snare", w, 64);
 }
 
-// Voiced for F-3 (about the mixing rate, so nothing of the top is lost). Six detuned squares in
-// the ratios of an analogue cymbal circuit plus noise, both through a steep high-pass; a fast
-// first decay for the closed hat (a note cut ends it) over a long tail that serves as open hat
-// and, played low, as a crash.
+// Six detuned squares in the ratios of an analogue cymbal circuit, `pitch` times their base
+// frequencies: one step of their sum (-6 to 6).
+struct Metal {
+  double pitch;
+  double phases[6] = {};
+  double next(double rate) {
+    constexpr double PARTIALS[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    double sum = 0.0;
+    for (int k = 0; k < 6; ++k) {
+      phases[k] += pitch * PARTIALS[k] / rate;
+      sum += (phases[k] - std::floor(phases[k]) < 0.5) ? 1.0 : -1.0;
+    }
+    return sum;
+  }
+};
+
+// Voiced for F-3 (about the mixing rate, so nothing of the top is lost). The cymbal squares plus
+// noise, both through a steep high-pass; a fast first decay for the closed hat (a note cut ends
+// it) over a long tail that serves as open hat and, played low, as a light crash.
 modfile::Sample hat() {
   const double rate = RATE_F3;
   Wave w(even_length(0.45, rate));
   Noise noise(0x4a7e);
   StateVariable high_pass(6800.0, 0.2, rate);
   StateVariable second_pass(5200.0, 0.0, rate);
-  constexpr double METAL[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
-  double phases[6] = {};
+  Metal metal{1.6};
   for (size_t i = 0; i < w.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    double metal = 0.0;
-    for (int k = 0; k < 6; ++k) {
-      phases[k] += 1.6 * METAL[k] / rate;
-      metal += (phases[k] - std::floor(phases[k]) < 0.5) ? 1.0 : -1.0;
-    }
-    const double source = 0.09 * metal + 0.7 * noise.next();
+    const double source = 0.09 * metal.next(rate) + 0.7 * noise.next();
     const double shaped = second_pass.run(high_pass.run(source).high).high;
     w[i] = shaped * (0.7 * std::exp(-t / 0.022) + 0.3 * std::exp(-t / 0.15));
   }
   fade_out(w, even_length(0.05, rate));
   return one_shot("hat", w, 44);
+}
+
+// Voiced for C-3. The hit a new section lands on: the kick's falling boom, longer and lower,
+// under a crash cymbal (noise and the cymbal squares, pitched lower than the hat's, through a
+// band that opens and darkens as it rings) that sustains for a second. The drums share one
+// channel, so the weight of both has to come from one sample.
+modfile::Sample crash() {
+  const double rate = RATE_C3;
+  Wave w(even_length(1.2, rate));
+  Noise noise(0xc4a5);
+  OnePole low_cut(2200.0, rate);
+  StateVariable band(7000.0, 0.4, rate);
+  Metal metal{1.15};
+  double phase = 0.0;
+  for (size_t i = 0; i < w.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double freq = 44.0 + 120.0 * std::exp(-t / 0.04) + 300.0 * std::exp(-t / 0.005);
+    phase += freq / rate;
+    const double boom = std::sin(2.0 * PI * phase) * std::exp(-t / 0.35);
+    band.set_cutoff(3500.0 + 3500.0 * std::exp(-t / 0.3));
+    const double wash = band.run(low_cut.highpass(0.8 * noise.next() + 0.1 * metal.next(rate))).band;
+    const double ring = 0.25 * std::exp(-t / 0.07) + 0.75 * std::exp(-t / 0.8);
+    w[i] = drive(0.8 * boom + 2.2 * wash * ring, 3.0);
+  }
+  fade_out(w, even_length(0.15, rate));
+  return one_shot("crash", w, 64);
 }
 
 // A 256-byte cycle: C-2 sounds C one octave below the usual, so the bass plays in octaves 2-3
@@ -201,8 +236,8 @@ modfile::Sample bell() {
 }  // namespace
 
 std::vector<Instrument> make_instruments() {
-  return {{"kick", kick()}, {"snare", snare()}, {"hat", hat()}, {"bass", bass()},
-          {"lead", lead()}, {"pad", pad()},     {"bell", bell()}};
+  return {{"kick", kick()}, {"snare", snare()}, {"hat", hat()},   {"bass", bass()},
+          {"lead", lead()}, {"pad", pad()},     {"bell", bell()}, {"crash", crash()}};
 }
 
 }  // namespace compose

@@ -1,5 +1,5 @@
-// The module's seven instruments, synthesised from nothing but arithmetic. Sample numbers follow
-// the order of `make_instruments` (1 = kick ... 7 = bell); the score names them by mnemonic.
+// The module's eight instruments, synthesised from nothing but arithmetic. Sample numbers follow
+// the order of `make_instruments` (1 = kick ... 8 = crash); the score names them by mnemonic.
 #pragma once
 
 #include <string>

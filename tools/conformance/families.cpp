@@ -1,5 +1,6 @@
 #include "families.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace conformance {
@@ -7,6 +8,8 @@ namespace conformance {
 namespace {
 
 using modfile::Cell;
+
+constexpr size_t SIGNATURE_OFFSET = 1080;
 
 uint16_t note(int index) { return modfile::period_of(index); }
 
@@ -204,15 +207,114 @@ modfile::Module finetune() {
   return m;
 }
 
+// Sample 5: 70,000 bytes, more than the 16-bit length keeps, played at the lowest note so that
+// its kept 4,464 bytes end a second in; sample 1 on channel 1 must still play its own data.
+modfile::Module long_sample() {
+  modfile::Module m = base(1);
+  std::vector<int8_t> ramp(70000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int8_t>((i / 8) % 200 - 100);
+  m.samples[4] = modfile::Sample{"70000 bytes", ramp, 0, 64, 0, 0};
+  put(m, 0, 0, 0, {5, note(0), 0, 0});
+  put(m, 0, 0, 1, {1, note(12), 0, 0});
+  return m;
+}
+
+// A sample number without a note while a voice plays: the voice keeps its data and takes the new
+// sample's volume and loop points only.
+modfile::Module sample_swap() {
+  modfile::Module m = base(1);
+  put(m, 0, 0, 0, {3, note(12), 0, 0});
+  put(m, 0, 2, 0, {1, 0, 0, 0});
+  put(m, 0, 8, 0, {4, 0, 0, 0});
+  put(m, 0, 0, 1, {1, note(12), 0, 0});
+  put(m, 0, 4, 1, {3, 0, 0, 0});
+  return m;
+}
+
+// One pattern at 32 BPM (F20), then one at 255 BPM (FFF): the tempo formula's rounding at its ends.
+modfile::Module slow_and_fast_tempo() {
+  modfile::Module m = base(2);
+  put(m, 0, 0, 0, {1, note(12), 0xF, 0x20});
+  put(m, 1, 0, 0, {1, note(14), 0xF, 0xFF});
+  return m;
+}
+
+// Eight channels of cells (channel c plays note 12 + c from row 4c on), as 8CHN stores them.
+modfile::Module eight_channels(const std::string& signature) {
+  modfile::Module m = base(1);
+  m.signature = signature;
+  for (int c = 0; c < 8; ++c) put(m, 0, 4 * c, c, {1, note(12 + c), 0, 0});
+  return m;
+}
+
+// The same eight channels in Startrekker's FLT8 layout: each pattern is two 4-channel patterns
+// (channels 0-3, then 4-7), and the order table counts in those halves.
+std::vector<uint8_t> flt8_in_halves() {
+  const modfile::Module eight = eight_channels("8CHN");
+  modfile::Module halves = base(2);
+  halves.signature = "M.K.";
+  halves.orders = {0};
+  for (int r = 0; r < 64; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      halves.patterns[0].rows[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+          eight.patterns[0].rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      halves.patterns[1].rows[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+          eight.patterns[0].rows[static_cast<size_t>(r)][static_cast<size_t>(c + 4)];
+    }
+  }
+  std::vector<uint8_t> bytes = modfile::write(halves);
+  std::copy_n("FLT8", 4, bytes.begin() + SIGNATURE_OFFSET);
+  return bytes;
+}
+
+// Thirty-three 8-channel patterns whose columns all differ: 264 columns, past the 256 that the
+// column store's 64 KB of conventional memory holds (a 4-channel module needs 65 such patterns).
+modfile::Module eight_channels_many_patterns() {
+  modfile::Module m = base(33);
+  m.signature = "8CHN";
+  for (int p = 0; p < 33; ++p) {
+    for (int c = 0; c < 8; ++c) put(m, p, 0, c, {1, note(12), 0xC, static_cast<uint8_t>(p)});
+    put(m, p, 1 + p, 0, {1, note(12 + p % 20), 0, 0});
+    for (int c = 1; c < 8; ++c) put(m, p, 1 + p, c, {0, 0, 0xC, static_cast<uint8_t>(c)});
+  }
+  return m;
+}
+
+// Eight channels of cells under a four-channel tag.
+std::vector<uint8_t> eight_tagged_mk() {
+  std::vector<uint8_t> bytes = modfile::write(eight_channels("8CHN"));
+  std::copy_n("M.K.", 4, bytes.begin() + SIGNATURE_OFFSET);
+  return bytes;
+}
+
 }  // namespace
 
-std::vector<std::pair<std::string, modfile::Module>> command_families() {
-  return {{"arpeggio", arpeggio()},       {"slides", slides()},
-          {"tone_portamento", tone_portamento()}, {"vibrato", vibrato()},
-          {"tremolo", tremolo()},         {"volume", volume()},
-          {"sample_offset", sample_offset()}, {"jumps", jumps()},
-          {"loops_and_delays", loops_and_delays()}, {"cut_delay_retrigger", cut_delay_retrigger()},
-          {"speed_tempo", speed_tempo()}, {"finetune", finetune()}};
+std::vector<std::pair<std::string, std::vector<uint8_t>>> families() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (auto& [name, module] : std::vector<std::pair<std::string, modfile::Module>>{
+           {"arpeggio", arpeggio()},
+           {"slides", slides()},
+           {"tone_portamento", tone_portamento()},
+           {"vibrato", vibrato()},
+           {"tremolo", tremolo()},
+           {"volume", volume()},
+           {"sample_offset", sample_offset()},
+           {"jumps", jumps()},
+           {"loops_and_delays", loops_and_delays()},
+           {"cut_delay_retrigger", cut_delay_retrigger()},
+           {"speed_tempo", speed_tempo()},
+           {"finetune", finetune()},
+           {"long_sample", long_sample()},
+           {"sample_swap", sample_swap()},
+           {"slow_and_fast_tempo", slow_and_fast_tempo()},
+           {"eight_channels", eight_channels("8CHN")},
+           {"eight_channels_many_patterns", eight_channels_many_patterns()},
+       }) {
+    files.emplace_back(name, modfile::write(module));
+  }
+  files.emplace_back("eight_tagged_mk", eight_tagged_mk());
+  files.emplace_back("flt8_in_halves", flt8_in_halves());
+  return files;
 }
 
 }  // namespace conformance

@@ -1,6 +1,9 @@
-// Small modules, one per family of effect commands, each exercising its family's cases.
+// Small module files, one per family of effect commands, each exercising its family's cases, and
+// one per loader rule that the outside corpus showed (long samples, sample swaps, the tempo at
+// its ends, eight channels and their tags).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +12,6 @@
 
 namespace conformance {
 
-std::vector<std::pair<std::string, modfile::Module>> command_families();
+std::vector<std::pair<std::string, std::vector<uint8_t>>> families();
 
 }  // namespace conformance

@@ -5,11 +5,16 @@
 // differ: the rows played (comparing stops where they part), speed, tempo, and per channel the
 // sounding pitch, the volume and the sample. --families DIR first writes one module per family of
 // effect commands into DIR and compares those too. --dump prints one channel tick by tick.
+//
+// A module that one side refuses is a result like a difference: the line says which side refused
+// it and why. The exit code is 1 only when a named file cannot be read at all (nothing was
+// compared for it), 2 for a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "compare.h"
@@ -29,9 +34,8 @@ constexpr int DEFAULT_TICKS = 30000;
 std::vector<std::string> write_families(const fs::path& directory) {
   fs::create_directories(directory);
   std::vector<std::string> paths;
-  for (const auto& [name, module] : conformance::command_families()) {
+  for (const auto& [name, bytes] : conformance::families()) {
     const fs::path path = directory / (name + ".mod");
-    const std::vector<uint8_t> bytes = modfile::write(module);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     paths.push_back(path.string());
@@ -61,6 +65,12 @@ void report(const std::string& path, const conformance::Comparison& c, size_t ou
     if (d.channel >= 0) std::printf(" channel %d", d.channel);
     std::printf(": ours %s, libxmp %s\n", d.ours.c_str(), d.peer.c_str());
   }
+}
+
+// A name that is no readable file is the tool's failure, not the sound system's result.
+bool readable_file(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && std::ifstream(path, std::ios::binary).good();
 }
 
 }  // namespace
@@ -94,23 +104,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "conformance: no module named (try --families DIR)\n");
     return 2;
   }
-  int failures = 0;
+  int unreadable = 0;
   for (const std::string& path : files) {
+    if (!readable_file(path)) {
+      std::fprintf(stderr, "conformance: cannot read %s\n", path.c_str());
+      ++unreadable;
+      continue;
+    }
     conformance::Trace ours, peer;
     int channels = 4;
     std::string error;
-    if (!conformance::trace_with_ours(path, ticks, ours, channels, error)) {
-      std::printf("%s: ours: %s\n", path.c_str(), error.c_str());
-      ++failures;
+    const bool ours_loads = conformance::trace_with_ours(path, ticks, ours, channels, error);
+    const bool peer_loads = conformance::trace_with_xmp(path, channels, ours_loads ? ticks : 1, peer);
+    if (!ours_loads) {
+      std::printf("%s: refused by ours (%s); libxmp %s\n", path.c_str(), error.c_str(),
+                  peer_loads ? "plays it" : "refuses it too");
       continue;
     }
-    if (!conformance::trace_with_xmp(path, channels, ticks, peer)) {
-      std::printf("%s: libxmp cannot load it\n", path.c_str());
-      ++failures;
+    if (!peer_loads) {
+      std::printf("%s: played by ours, refused by libxmp\n", path.c_str());
       continue;
     }
     report(path, conformance::compare(ours, peer, channels, tolerance), ours.size(), peer.size());
     if (dump_channel >= 0 && dump_channel < channels) dump(ours, peer, dump_channel, tolerance);
   }
-  return failures == 0 ? 0 : 1;
+  return unreadable == 0 ? 0 : 1;
 }

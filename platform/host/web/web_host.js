@@ -1,0 +1,324 @@
+// The page's half of the browser host: it shows the machine's frames on a canvas, plays the
+// card's bytes through Web Audio at the card's rate, keeps the page's clock (which stands still
+// while the tab is hidden) and wakes the suspended run. It knows nothing of the program.
+//
+// A hidden tab pauses the run: the browser stops animation frames there, so the machine sleeps
+// and its clock holds, and the audio output is suspended with its queue as it is. Coming back,
+// pictures and music go on together from where they stopped, as a paused video does; catching
+// up instead would either drop the music played meanwhile or play it late.
+'use strict';
+
+// The output starts taking bytes a little above the level the machine's clock steers the queue
+// to (web_host.cpp, 60 ms), and the queue holds at most two seconds: far more than a slice.
+const AUDIO_START_MS = 70;
+const AUDIO_CAPACITY_MS = 2000;
+const AUDIO_REPORT_MS = 20;
+
+class CardAudioOutput {
+  constructor(workletUrl) {
+    this.workletUrl = workletUrl;
+    this.context = null;
+    this.node = null;
+    this.byteRate = 0;
+    this.stereo = false;
+    this.pending = [];
+    this.pushed = 0;
+    this.consumed = 0;
+    this.started = false;
+    this.underruns = 0;
+    this.dropped = 0;
+    this.levelSum = 0;
+    this.levelSamples = 0;
+    this.lowestMs = Infinity;
+    this.highestMs = 0;
+    this.suspended = false;
+  }
+
+  levelBytes() { return this.pushed - this.consumed; }
+  levelMs() { return this.byteRate ? (this.levelBytes() * 1000) / this.byteRate : 0; }
+
+  // The bytes are gathered and sent to the output once per slice of the run (flush), not as
+  // the card plays them: a message per piece would cost the page's thread more than the copy.
+  push(bytes, byteRate, stereo) {
+    if (byteRate !== this.byteRate || stereo !== this.stereo) this.open(byteRate, stereo);
+    this.pushed += bytes.length;
+    this.pending.push(bytes.slice());
+  }
+
+  flush() {
+    if (!this.node || this.pending.length === 0) return;
+    let length = 0;
+    for (const chunk of this.pending) length += chunk.length;
+    const all = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of this.pending) {
+      all.set(chunk, at);
+      at += chunk.length;
+    }
+    this.pending = [];
+    this.node.port.postMessage(all, [all.buffer]);
+  }
+
+  // A context at the card's own rate (the browser converts to its device); made when the card
+  // first plays, after the click that let the page make sound.
+  open(byteRate, stereo) {
+    this.close();
+    this.byteRate = byteRate;
+    this.stereo = stereo;
+    const channels = stereo ? 2 : 1;
+    const sampleRate = byteRate / channels;
+    const context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+    this.context = context;
+    context.audioWorklet.addModule(this.workletUrl).then(() => {
+      if (this.context !== context) return;
+      const node = new AudioWorkletNode(context, 'card-bytes-player', {
+        numberOfInputs: 0,
+        outputChannelCount: [2],
+        processorOptions: {
+          stereo,
+          startBytes: Math.round((byteRate * AUDIO_START_MS) / 1000 / channels) * channels,
+          capacityBytes: Math.round((byteRate * AUDIO_CAPACITY_MS) / 1000),
+          reportFrames: Math.round((sampleRate * AUDIO_REPORT_MS) / 1000),
+        },
+      });
+      node.port.onmessage = (e) => this.report(e.data);
+      node.connect(context.destination);
+      this.node = node;
+      this.flush();
+      if (!this.suspended) context.resume();
+    });
+  }
+
+  report(r) {
+    this.consumed = r.consumed;
+    this.started = r.started;
+    this.underruns = r.underruns;
+    this.dropped = r.dropped;
+    if (!r.started) return;
+    const ms = this.levelMs();
+    this.levelSum += ms;
+    this.levelSamples++;
+    this.lowestMs = Math.min(this.lowestMs, ms);
+    this.highestMs = Math.max(this.highestMs, ms);
+  }
+
+  // The mean level since the last call, or -1 when the output took nothing meanwhile.
+  takeMeanLevelMs() {
+    if (this.levelSamples === 0) return -1;
+    const mean = this.levelSum / this.levelSamples;
+    this.levelSum = 0;
+    this.levelSamples = 0;
+    return mean;
+  }
+
+  state() {
+    if (this.pushed === 0) return 0;
+    if (this.started) return 3;
+    return this.levelMs() >= AUDIO_START_MS ? 2 : 1;
+  }
+
+  suspend() {
+    this.suspended = true;
+    if (this.context) this.context.suspend();
+  }
+
+  resume() {
+    this.suspended = false;
+    if (this.context) this.context.resume();
+  }
+
+  close() {
+    if (this.context) this.context.close();
+    this.context = null;
+    this.node = null;
+    this.pending = [];
+    this.pushed = this.consumed = 0;
+    this.started = false;
+  }
+}
+
+// The frame canvas holds the frame in its own pixels (border included), and the browser scales
+// it to the largest 4:3 rectangle of its box, centred, the rest black. The scaling is sharp (no
+// blurred pixels, image-rendering: pixelated) and happens where the browser composes the page,
+// not on the page's own thread, which stays free for the machine: drawing the scaled picture
+// from the page (in a canvas or through WebGL) costs that thread several times more.
+class FramePresenter {
+  constructor(box, canvas) {
+    this.box = box;
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d');
+    this.image = null;
+    window.addEventListener('resize', () => this.place());
+    this.place();
+  }
+
+  place() {
+    const w = this.box.clientWidth, h = this.box.clientHeight;
+    const ratio = window.devicePixelRatio || 1;
+    // Whole device pixels, so that the edges stay as sharp as the inside.
+    let aw = w, ah = (w * 3) / 4;
+    if (ah > h) {
+      ah = h;
+      aw = (h * 4) / 3;
+    }
+    aw = Math.floor(aw * ratio) / ratio;
+    ah = Math.floor(ah * ratio) / ratio;
+    const style = this.canvas.style;
+    style.width = aw + 'px';
+    style.height = ah + 'px';
+    style.left = Math.floor(((w - aw) / 2) * ratio) / ratio + 'px';
+    style.top = Math.floor(((h - ah) / 2) * ratio) / ratio + 'px';
+  }
+
+  put(pixels, width, height) {
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
+      this.image = null;
+    }
+    if (!this.image) this.image = this.context.createImageData(width, height);
+    this.image.data.set(pixels);
+    this.context.putImageData(this.image, 0, 0);
+  }
+}
+
+class WebHostPage {
+  // options: box (the element the picture fills), canvas (the frame canvas in it), workletUrl, sound
+  // (false: no audio output; the clock then runs alone), onFrame(pixels(), w, h, number, time),
+  // onAudio(bytes), onMarker(marker).
+  constructor(options) {
+    this.options = options;
+    this.presenter = options.canvas ? new FramePresenter(options.box, options.canvas) : null;
+    this.sound = options.sound !== false ? new CardAudioOutput(options.workletUrl) : null;
+    this.hiddenMs = 0;
+    this.hiddenSince = document.hidden ? performance.now() : null;
+    this.dirty = false;
+    this.shownNumber = 0;
+    this.framesReceived = 0;
+    this.framesShown = 0;
+    this.lastFrameNumber = 0;
+    this.lastFrameTime = 0;
+    this.markers = [];
+    this.channel = new MessageChannel();
+    this.channel.port1.onmessage = () => {
+      const wake = this.nextTask;
+      this.nextTask = null;
+      if (wake) wake();
+    };
+    this.onVisibility = () => this.visibilityChanged();
+    document.addEventListener('visibilitychange', this.onVisibility);
+  }
+
+  now() {
+    const t = performance.now();
+    return t - this.hiddenMs - (this.hiddenSince !== null ? t - this.hiddenSince : 0);
+  }
+
+  visibilityChanged() {
+    if (document.hidden && this.hiddenSince === null) {
+      this.hiddenSince = performance.now();
+      if (this.sound) this.sound.suspend();
+    } else if (!document.hidden && this.hiddenSince !== null) {
+      this.hiddenMs += performance.now() - this.hiddenSince;
+      this.hiddenSince = null;
+      if (this.sound) this.sound.resume();
+    }
+  }
+
+  // onFrame gets a function that renders the frame's pixels when called, so that frames
+  // nobody looks at cost nothing.
+  frame(width, height, number, time) {
+    this.framesReceived++;
+    this.lastFrameNumber = number;
+    this.lastFrameTime = time;
+    this.dirty = true;
+    if (this.options.onFrame) this.options.onFrame(() => this.pixels(), width, height, number, time);
+  }
+
+  // The pixels of the frame that goes with the sound heard now (`delaySeconds` behind the
+  // newest), or of the newest: { pixels, width, height, number }.
+  rendered(delaySeconds) {
+    const out = Module._malloc(12);
+    const ptr = Module._kalvor_host_rendered_frame(delaySeconds, out);
+    const [width, height, number] = Module.HEAP32.subarray(out >> 2, (out >> 2) + 3);
+    Module._free(out);
+    return { pixels: Module.HEAPU8.subarray(ptr, ptr + width * height * 4), width, height, number };
+  }
+
+  pixels() { return this.rendered(0).pixels; }
+
+  // What the page's audio queue holds and the output has not yet played: the sound heard now
+  // was made that long before the newest frame.
+  soundDelaySeconds() {
+    const s = this.sound;
+    if (!s || !s.started) return 0;
+    const output = s.context ? (s.context.baseLatency || 0) + (s.context.outputLatency || 0) : 0;
+    return s.levelMs() / 1000 + output;
+  }
+
+  draw() {
+    if (!this.dirty || !this.presenter) return;
+    const f = this.rendered(this.soundDelaySeconds());
+    // Until the sound catches up with a newer frame, draw again at the next animation frame.
+    this.dirty = f.number !== this.lastFrameNumber;
+    if (f.number === this.shownNumber) return;
+    this.shownNumber = f.number;
+    this.presenter.put(f.pixels, f.width, f.height);
+    this.framesShown++;
+  }
+
+  audio(bytes, byteRate, stereo) {
+    if (this.options.onAudio) this.options.onAudio(bytes, byteRate, stereo);
+    if (this.sound) this.sound.push(bytes, byteRate, stereo);
+  }
+
+  marker(time, frame, label, order, row) {
+    const m = { frame, time, label, order, row, pageMs: this.now() };
+    this.markers.push(m);
+    if (this.options.onMarker) this.options.onMarker(m);
+  }
+
+  // Without an audio output the clock runs alone: the queue reads as always playing and never
+  // steers it.
+  audioMeanLevelMs() { return this.sound ? this.sound.takeMeanLevelMs() : -1; }
+  audioState() { return this.sound ? this.sound.state() : 0; }
+
+  wait(nextAnimationFrame, wakeUp) {
+    if (this.sound) this.sound.flush();
+    if (nextAnimationFrame) {
+      requestAnimationFrame(() => {
+        this.draw();
+        wakeUp();
+      });
+    } else {
+      this.draw();
+      this.nextTask = wakeUp;
+      this.channel.port2.postMessage(0);
+    }
+  }
+
+  // The run is over (called from the host as it goes): the last frame stays up.
+  finish() {
+    this.draw();
+    document.removeEventListener('visibilitychange', this.onVisibility);
+  }
+
+  stats() {
+    const s = this.sound;
+    return {
+      framesReceived: this.framesReceived,
+      framesShown: this.framesShown,
+      lastFrameNumber: this.lastFrameNumber,
+      shownFrameNumber: this.shownNumber,
+      soundDelaySeconds: this.soundDelaySeconds(),
+      machineSeconds: this.lastFrameTime,
+      pageMs: this.now(),
+      audio: s ? {
+        byteRate: s.byteRate, stereo: s.stereo, started: s.started, pushed: s.pushed, consumed: s.consumed,
+        underruns: s.underruns, dropped: s.dropped, levelMs: s.levelMs(),
+        lowestMs: s.lowestMs === Infinity ? null : s.lowestMs, highestMs: s.highestMs,
+        contextRate: s.context ? s.context.sampleRate : 0,
+      } : null,
+    };
+  }
+}
