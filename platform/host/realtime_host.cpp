@@ -26,6 +26,7 @@
 #include "platform/host/program_name.h"
 #include "platform/host/sdl_library.h"
 #include "platform/host/stop_signal.h"
+#include "platform/vga.h"
 
 namespace platform::host {
 
@@ -37,6 +38,9 @@ constexpr double AUDIO_TARGET_SECONDS = 0.024;
 constexpr double AUDIO_START_SECONDS = 0.030;
 constexpr double AUDIO_CAPACITY_SECONDS = 0.040;
 constexpr uint16_t DEVICE_BUFFER_FRAMES = 256;
+// A machine asleep is woken before a retrace when the queue would fall below this (a device
+// buffer and a little more), so that the card's bytes are there before the device asks for them.
+constexpr double AUDIO_WAKE_LEVEL_SECONDS = 0.014;
 // The steering looks at a smoothed level: the device takes its bytes in bursts.
 constexpr double LEVEL_SMOOTHING = 0.1;
 constexpr int SCREENSHOT_SCALE = 4;
@@ -265,6 +269,32 @@ struct RealtimeHost::Impl {
     return static_cast<double>(sum) / static_cast<double>(n) / byte_rate;
   }
 
+  // --- sleeping through the machine's own waits (machine thread)
+  // Nobody sees what the machine does between two retraces except through the sound. A wait
+  // for an event before the next retrace (a timer tick: over a thousand a second) sleeps on to
+  // the retrace, or to when the sound queue would run low if that is sooner; on waking, the
+  // machine lives through every event it slept past, in order. Meanwhile it sees the host clock
+  // where its last wait ended, as if each wait had woken on time: the same machine times as a
+  // host that woke for every tick, never a jump over several ticks at once.
+  Time woken_to = 0;  // machine time the host last slept to
+  Time waited_to = 0; // the end of the last wait the machine asked for
+  void forget_sleep(Time at) { woken_to = waited_to = at; }
+
+  // Host time to wake at: the next retrace, or sooner when the sound queue would run low.
+  int64_t next_wake_ns(int64_t now) const {
+    const Machine& m = machine();
+    Time retrace = retrace_start_time(m.frame_number());
+    if (retrace <= m.now()) retrace = retrace_start_time(m.frame_number() + 1);
+    int64_t wake = clock.host_ns_when(retrace);
+    if (device && playing && consuming.load(std::memory_order_acquire)) {
+      // Below that level, wake at half the device's pace: sooner gains the card no bytes.
+      const double half_take = DEVICE_BUFFER_FRAMES / 2.0 * (stereo ? 2 : 1) / byte_rate;
+      const double spare = std::max(level_seconds() - AUDIO_WAKE_LEVEL_SECONDS, half_take);
+      wake = std::min(wake, now + static_cast<int64_t>(spare * 1e9));
+    }
+    return wake;
+  }
+
   double level_seconds() const {
     return queue && byte_rate ? static_cast<double>(queue->size()) / byte_rate : 0;
   }
@@ -384,6 +414,7 @@ struct RealtimeHost::Impl {
   void arrive(Time frame_time) {
     fast_forward = false;
     clock.reset(host_ns(), frame_time);
+    forget_sleep(frame_time);
     if (device) {
       sdl->LockAudioDevice(device);
       queue = std::make_unique<AudioQueue>(queue->capacity());
@@ -541,6 +572,7 @@ void RealtimeHost::start_at(SeekPoint point) {
   Impl& s = *impl_;
   last_frame_time_ = 0;
   watchdog_.restart();
+  s.forget_sleep(0);
   // From the start there is nothing to pass over: real time begins with the machine's.
   if (point.kind == SeekPoint::Kind::Start) {
     s.arrive(0);
@@ -755,7 +787,9 @@ Time RealtimeHost::host_time() {
   if (s.waiting_for_device(now)) {
     return s.clock.hold(now);  // machine time stands still until the device's first take
   }
-  return s.clock.at(now);
+  const Time real = s.clock.at(now);
+  if (machine().now() < s.woken_to) return std::min(real, s.waited_to);  // living through a sleep
+  return real;
 }
 
 void RealtimeHost::sleep_until(Time machine_time) {
@@ -765,7 +799,13 @@ void RealtimeHost::sleep_until(Time machine_time) {
     s.time->sleep_until_ns(s.host_ns() + 1'000'000);
     host_time();
   }
-  s.time->sleep_until_ns(s.clock.host_ns_when(machine_time));
+  if (machine_time <= s.woken_to) {
+    s.waited_to = std::max(s.waited_to, machine_time);  // slept through already
+    return;
+  }
+  s.time->sleep_until_ns(std::max(s.clock.host_ns_when(machine_time), s.next_wake_ns(s.host_ns())));
+  s.woken_to = std::max(machine_time, s.clock.at(s.host_ns()));
+  s.waited_to = machine_time;
 }
 
 bool RealtimeHost::poll_key(uint16_t& key) {
