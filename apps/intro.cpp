@@ -10,6 +10,7 @@
 
 #include "apps/intro_options.h"
 #include "apps/music_report.h"
+#include "apps/timeline_scan.h"
 #include "intro/image.h"
 #include "platform/bios.h"
 #include "platform/host/ansi_screen.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   if (!realtime) {
     protect_finishing();
     offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale, true, EXPORT_TIME_LIMIT});
+    offline->set_stretch(options->start_at, options->to);
     // markers.tsv names the music position at each scene start (the row already the next one).
     offline->set_position_probe(music_position);
     if (!offline->open(error)) {
@@ -110,13 +112,20 @@ int main(int argc, char** argv) {
   }
   platform::Host& host = realtime ? static_cast<platform::Host&>(*realtime) : *offline;
 
-  platform::Machine machine(config, &host);
   const bool windowed = realtime && !options->headless;
+  if (windowed) {
+    // The keys that go to a scene and the timeline bar need the scenes' times before they come.
+    realtime->set_timeline(scan_timeline(config, [](platform::Machine& m) { intro::run(m); }));
+  }
+  std::unique_ptr<platform::Machine> machine;
   int code = 0;
   bool stalled = false, closed = false, interrupted = false;
-  auto whole_run = [&] {
+  auto one_run = [&] {
+    machine.reset();
+    machine = std::make_unique<platform::Machine>(config, &host);
+    stalled = false;
     try {
-      code = intro::run(machine);
+      code = intro::run(*machine);
     } catch (const platform::MachineStalled&) {
       stalled = true;
     }
@@ -127,15 +136,28 @@ int main(int argc, char** argv) {
     interrupted = stop_requested();
     const bool watchdog = realtime ? realtime->music_timed_out() : offline->music_timed_out();
     const bool ended_normally = !stalled && !watchdog && !closed && !interrupted &&
-                                !(offline && (offline->failed() || offline->time_limit_reached()));
-    if (ended_normally && (offline || windowed)) hold_last_screen(machine);
+                                !(realtime && realtime->seek_asked()) &&
+                                !(offline && (offline->failed() || offline->time_limit_reached() || offline->stretch_ended()));
+    if (ended_normally && (offline || windowed)) hold_last_screen(*machine);
+  };
+  auto whole_run = [&] {
+    if (realtime) realtime->start_at(options->start_at);
+    one_run();
+    // A seek: the program cannot be stopped and resumed mid-run, so it runs again from its
+    // start on a fresh machine, fast-forwarded to the point.
+    while (realtime && !closed && !interrupted) {
+      const std::optional<SeekPoint> point = realtime->take_seek();
+      if (!point) break;
+      realtime->start_at(*point);
+      one_run();
+    }
   };
   if (realtime) {
     realtime->run(whole_run);
   } else {
     whole_run();
   }
-  const uint8_t* text_page = machine.at(platform::TEXT_SEGMENT, 0);
+  const uint8_t* text_page = machine->at(platform::TEXT_SEGMENT, 0);
 
   // Why the run did not end as the presentation does, in one line; empty when it did.
   const MusicWatchdog& watchdog = realtime ? realtime->watchdog() : offline->watchdog();
@@ -144,7 +166,7 @@ int main(int argc, char** argv) {
   if (stalled) {
     ended_early = "the program waits for something that can never come (no device event is left)";
   } else if (watchdog.fired()) {
-    ended_early = apps::music_stall_message(machine, sound::state(), watchdog.stall(), watchdog.last_position(), MODULE_NAME);
+    ended_early = apps::music_stall_message(*machine, sound::state(), watchdog.stall(), watchdog.last_position(), MODULE_NAME);
   } else if (offline && offline->time_limit_reached()) {
     ended_early = "the export reached " + std::to_string(EXPORT_TIME_LIMIT / platform::PS_PER_SECOND) +
                   " s of machine time, twice the presentation's length, and the program had not ended";
@@ -176,9 +198,9 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(offline->frames()), fs::absolute(render, ec).string().c_str());
   }
   // Last, as DOS would have left it, with the shell's prompt on the cursor's row.
-  const bool text_mode = machine.read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;
+  const bool text_mode = machine->read8(platform::linear(platform::BDA_SEGMENT, platform::BDA_VIDEO_MODE)) == 0x03;
   if (text_mode && (isatty(STDOUT_FILENO) || options->end_screen)) {
-    const std::string screen = ansi_screen(text_page, end_screen_rows(machine.vga().cursor_row()));
+    const std::string screen = ansi_screen(text_page, end_screen_rows(machine->vga().cursor_row()));
     std::fwrite(screen.data(), 1, screen.size(), stdout);
   }
   return code;

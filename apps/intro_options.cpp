@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "apps/machine_options.h"
+#include "apps/seek_option.h"
 #include "platform/environment.h"
 #include "platform/host/video_formats.h"
 #include "platform/machine.h"
@@ -47,14 +48,68 @@ const ProgramInfo& intro_program() {
             {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
             {"headless", "", "real time without a window"},
             {"no-audio", "", "real time with silent audio that keeps the timing"},
+            {"start-at", "WHERE", "start at a scene (\"scene 9\", \"advert\"), a music position ORDER:ROW (8:0) or machine seconds"},
+            {"from", "WHERE", "with --render: export from WHERE (as --start-at)"},
+            {"to", "WHERE", "with --render: export up to WHERE"},
         }};
     for (OptionSpec& spec : machine_option_specs()) info.options.push_back(std::move(spec));
     info.options.push_back({"end-screen", "", "print the end screen to stdout even when it is not a terminal"});
     info.options.push_back({"audio-stats", "", "report the host audio queue (level, underruns) after a real-time run"});
+    info.notes =
+        "in the window:\n"
+        "  Space                     pause / resume\n"
+        "  .                         one frame on, while paused\n"
+        "  Right / Left              next / previous scene start\n"
+        "  Home                      from the start\n"
+        "  mouse                     shows the timeline; a click on it goes there\n"
+        "  Alt+Enter                 fullscreen\n"
+        "  Ctrl+F5                   screenshot (PNG in the current directory)\n";
     return info;
   }();
   return program;
 }
+
+namespace {
+
+bool read_point(const ParsedOptions& parsed, const std::string& name, platform::host::SeekPoint& point,
+                std::string& error) {
+  std::string why;
+  const auto p = parse_seek_point(parsed.value(name), why);
+  if (!p) {
+    error = "bad value for --" + name + ": " + why;
+    return false;
+  }
+  point = *p;
+  return true;
+}
+
+bool read_seek_options(const ParsedOptions& parsed, IntroOptions& o, std::string& error) {
+  const bool render = parsed.has("render");
+  for (const char* name : {"from", "to"}) {
+    if (parsed.has(name) && !render) {
+      error = std::string("--") + name + " exports a stretch: it needs --render (to watch from a point, use --start-at)";
+      return false;
+    }
+  }
+  if (parsed.has("start-at") && parsed.has("from")) {
+    error = "--start-at and --from name the same point: give one";
+    return false;
+  }
+  for (const char* name : {"start-at", "from"}) {
+    if (parsed.has(name) && !read_point(parsed, name, o.start_at, error)) return false;
+  }
+  if (parsed.has("to")) {
+    o.to.emplace();
+    if (!read_point(parsed, "to", *o.to, error)) return false;
+    if (ends_before_start(o.start_at, *o.to)) {
+      error = "--to \"" + parsed.value("to") + "\" comes before the stretch's start: nothing to export";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::string& error) {
   IntroOptions o;
@@ -88,6 +143,7 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
     o.scale = static_cast<int>(*v);
   }
   if (!read_machine_options(parsed, o.machine, error)) return std::nullopt;
+  if (!read_seek_options(parsed, o, error)) return std::nullopt;
   o.fullscreen = parsed.has("fullscreen");
   o.headless = parsed.has("headless");
   o.no_audio = parsed.has("no-audio");

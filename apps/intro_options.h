@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps/options.h"
+#include "platform/host/seek_point.h"
 #include "platform/machine.h"
 
 namespace apps {
@@ -19,6 +20,8 @@ struct IntroOptions {
   bool no_audio = false;        // real time with null audio that keeps the timing
   bool end_screen = false;      // print the end screen even when stdout is no terminal
   bool audio_stats = false;     // report the host audio queue at the end of a real-time run
+  platform::host::SeekPoint start_at;                // where the run is shown or exported from
+  std::optional<platform::host::SeekPoint> to;       // where an export ends (default: the end)
   platform::MachineConfig machine;  // the card and memory options; the rest is filled in later
 };
 

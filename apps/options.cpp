@@ -97,6 +97,7 @@ std::string usage_text(const ProgramInfo& program) {
     else left += "  ";
     text += left + spec.help + "\n";
   }
+  if (!program.notes.empty()) text += "\n" + program.notes;
   return text;
 }
 

@@ -22,6 +22,7 @@ struct ProgramInfo {
   std::string synopsis;  // what follows the name in the usage line
   std::string summary;   // one line on what the program does
   std::vector<OptionSpec> options;
+  std::string notes = "";  // printed after the options: keys, and the like
 };
 
 struct ParsedOptions {

@@ -40,6 +40,13 @@ class MusicWatchdog {
   bool expired(Time now);
   // The program has ended: what follows (the last screen held) has no music to watch.
   void stop() { stopped_ = true; }
+  // The program runs again from its start (a seek): machine time begins again at 0.
+  void restart() {
+    std::function<MusicPosition()> probe = std::move(probe_);
+    const bool rule = position_rule_;
+    *this = MusicWatchdog();
+    set_probe(std::move(probe), rule);
+  }
 
   bool fired() const { return stall_ != MusicStall::None; }
   MusicStall stall() const { return stall_; }

@@ -31,6 +31,9 @@ namespace {
 constexpr double EXPECTED_RUN_SECONDS = 180;  // about three minutes of presentation
 constexpr int FRAME_PNG_COMPRESSION = 1;      // thousands of frames: speed over size
 constexpr uint8_t SILENCE = 0x80;
+// After a stretch's end the run goes on until the card has delivered the sound up to it; a card
+// that has stopped delivers nothing more, so the wait is bounded.
+constexpr uint64_t END_WAIT_FRAMES = 70;
 
 std::string shell_quote(const std::string& s) {
   std::string q = "'";
@@ -78,7 +81,14 @@ std::string find_program(const std::string& name) {
 }
 
 OfflineHost::OfflineHost(OfflineSettings settings)
-    : settings_(std::move(settings)), video_file_(renders_video(settings_.target)) {}
+    : settings_(std::move(settings)),
+      video_file_(renders_video(settings_.target)) {}
+
+void OfflineHost::set_stretch(SeekPoint from, std::optional<SeekPoint> to) {
+  from_watch_ = SeekWatch(std::move(from));
+  has_end_ = to.has_value();
+  if (to) to_watch_ = SeekWatch(std::move(*to));
+}
 
 OfflineHost::~OfflineHost() {
   if (encoder_) pclose(encoder_);
@@ -204,50 +214,147 @@ void OfflineHost::write_frame(const VideoFrame& frame) {
 void OfflineHost::video_frame(const VideoFrame& frame) {
   last_frame_time_ = frame.time;
   if (failed()) return;
-  last_frame_end_ = retrace_start_time(frame.number);  // it stays on show until the next retrace
-  write_frame(frame);
-  ++frames_;
   if (progress_) {
     char detail[64];
     std::snprintf(detail, sizeof detail, "%.1f s, frame %" PRIu64, static_cast<double>(frame.time) / PS_PER_SECOND, frame.number);
     progress_->update(static_cast<double>(frame.time) / PS_PER_SECOND, detail);
   }
+  if (!in_stretch(frame)) return;
+  last_frame_end_ = retrace_start_time(frame.number);  // it stays on show until the next retrace
+  VideoFrame numbered = frame;
+  numbered.number = frame.number - frame_offset_;
+  write_frame(numbered);
+  ++frames_;
+}
+
+// Decides at each retrace whether its frame belongs to the stretch; starts and ends it.
+bool OfflineHost::in_stretch(const VideoFrame& frame) {
+  if (!started_) {
+    if (!from_watch_.reached(frame.time, probe())) {
+      previous_frame_time_ = frame.time;
+      held_markers_.clear();
+      // Only what plays after this retrace can still belong to the stretch.
+      const uint64_t keep_from = stream_started_ ? stream_index_at(frame.time) : 0;
+      if (keep_from > held_from_) {
+        const size_t drop = static_cast<size_t>(std::min<uint64_t>(keep_from - held_from_, held_audio_.size()));
+        held_audio_.erase(held_audio_.begin(), held_audio_.begin() + static_cast<std::ptrdiff_t>(drop));
+        held_from_ += drop;
+      }
+      return false;
+    }
+    start_stretch(frame);
+  }
+  if (ending_) {
+    ++frames_after_end_;
+    return false;
+  }
+  if (has_end_ && to_watch_.reached(frame.time, probe())) {
+    // The sound goes on up to this retrace; the run stops once the card has delivered it.
+    ending_ = true;
+    audio_to_ = stream_started_ ? stream_index_at(frame.time) : 0;
+    return false;
+  }
+  return true;
+}
+
+// The stretch begins as a run would: its first frame one retrace after its time 0.
+void OfflineHost::start_stretch(const VideoFrame& frame) {
+  started_ = true;
+  frame_offset_ = frame.number - 1;
+  stretch_start_ = previous_frame_time_;
+  for (const HeldMarker& m : held_markers_) write_marker(m);
+  held_markers_.clear();
+  std::vector<uint8_t> held;
+  held.swap(held_audio_);
+  write_audio(held.data(), held.size(), held_from_);
 }
 
 void OfflineHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
   watchdog_.heard();
   if (failed()) return;
-  if (!wav_.is_open()) {
-    byte_rate_ = byte_rate;
-    stereo_ = stereo;
-    const uint16_t channels = stereo ? 2 : 1;
-    if (!wav_.open(audio_path_, byte_rate / channels, channels)) {
-      fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
-      return;
-    }
-    // The bytes just played end now: what lies before their first one is silence.
-    const Time now = has_machine() ? machine().now() : last_frame_time_;
-    const uint64_t played_until = now / PS_PER_SECOND * byte_rate + now % PS_PER_SECOND * byte_rate / PS_PER_SECOND;
-    uint64_t lead = played_until > count ? played_until - count : 0;
-    lead -= lead % channels;
-    const std::vector<uint8_t> silence(lead, SILENCE);
-    wav_.write(silence.data(), silence.size());
+  if (!stream_started_) {
+    start_stream(count, byte_rate, stereo);
   } else if ((byte_rate != byte_rate_ || stereo != stereo_) && !format_warned_) {
     std::fprintf(stderr, "\n%s: the card changed its rate or channels mid-run; audio keeps the first format\n",
                  program_name().c_str());
     format_warned_ = true;
   }
-  if (!wav_.write(bytes, count)) fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
+  stream(bytes, count);
+}
+
+// The card's first bytes: the stream takes their format, and silence before them.
+void OfflineHost::start_stream(size_t count, uint32_t byte_rate, bool stereo) {
+  stream_started_ = true;
+  byte_rate_ = byte_rate;
+  stereo_ = stereo;
+  const uint16_t channels = stereo ? 2 : 1;
+  // The bytes just played end now: what lies before their first one is silence.
+  const Time now = has_machine() ? machine().now() : last_frame_time_;
+  const uint64_t played_until = now / PS_PER_SECOND * byte_rate + now % PS_PER_SECOND * byte_rate / PS_PER_SECOND;
+  uint64_t lead = played_until > count ? played_until - count : 0;
+  lead -= lead % channels;
+  const std::vector<uint8_t> silence(lead, SILENCE);
+  stream(silence.data(), silence.size());
+}
+
+void OfflineHost::stream(const uint8_t* bytes, size_t count) {
+  const uint64_t first = stream_bytes_;
+  stream_bytes_ += count;
+  if (started_) {
+    write_audio(bytes, count, first);
+    return;
+  }
+  if (held_audio_.empty()) held_from_ = first;
+  held_audio_.insert(held_audio_.end(), bytes, bytes + count);
+}
+
+// Writes the part of the stream bytes [first_index, first_index + count) inside the stretch.
+void OfflineHost::write_audio(const uint8_t* bytes, size_t count, uint64_t first_index) {
+  const uint64_t from = std::max(stream_index_at(stretch_start_), first_index);
+  const uint64_t to = std::min(audio_to_, first_index + count);
+  if (from >= to) return;
+  if (!wav_.is_open()) {
+    const uint16_t channels = stereo_ ? 2 : 1;
+    if (!wav_.open(audio_path_, byte_rate_ / channels, channels)) {
+      fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
+      return;
+    }
+  }
+  if (!wav_.write(bytes + (from - first_index), static_cast<size_t>(to - from))) {
+    fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
+  }
+}
+
+// The stream index of the first byte played at or after machine time `t`, on a whole sample.
+uint64_t OfflineHost::stream_index_at(Time t) const {
+  const uint16_t channels = stereo_ ? 2 : 1;
+  const uint64_t index = ticks_within(t, byte_rate_);
+  return index - index % channels;
 }
 
 void OfflineHost::marker(Time time, uint64_t frame, std::string_view label) {
-  if (!markers_) return;
-  const MusicPosition p = position_probe_ ? position_probe_() : MusicPosition{};
-  std::fprintf(markers_, "%" PRIu64 "\t%.6f\t%.*s", frame, static_cast<double>(time) / PS_PER_SECOND,
-               static_cast<int>(label.size()), label.data());
-  if (p.order >= 0) std::fprintf(markers_, "\t%d\t%d", p.order, p.row);
+  // A marker that ends the stretch belongs to the next one, where it is the first.
+  if (has_end_ && started_) to_watch_.marker(label);
+  if (!started_) from_watch_.marker(label);
+  if (!markers_ || ending_ || (has_end_ && to_watch_.marker_seen())) return;
+  HeldMarker m{time, frame, std::string(label), probe()};
+  if (started_) {
+    write_marker(m);
+  } else {
+    held_markers_.push_back(std::move(m));
+  }
+}
+
+void OfflineHost::write_marker(const HeldMarker& m) {
+  std::fprintf(markers_, "%" PRIu64 "\t%.6f\t%s", m.frame - frame_offset_,
+               static_cast<double>(m.time - stretch_start_) / PS_PER_SECOND, m.label.c_str());
+  if (m.position.order >= 0) std::fprintf(markers_, "\t%d\t%d", m.position.order, m.position.row);
   std::fputc('\n', markers_);
   std::fflush(markers_);  // each line on disk as it comes: a killed export keeps its markers
+}
+
+bool OfflineHost::stretch_ended() const {
+  return ending_ && (stream_bytes_ >= audio_to_ || frames_after_end_ >= END_WAIT_FRAMES);
 }
 
 bool OfflineHost::keep_running() {
@@ -256,16 +363,15 @@ bool OfflineHost::keep_running() {
     time_limit_reached_ = true;
     return false;
   }
-  return !stop_requested();
+  return !stop_requested() && !stretch_ended();
 }
 
 // The card stops before the last frames (the last screen is held without sound): silence, as
 // the card's, up to the end of the last frame, so that the sound ends with the picture.
 void OfflineHost::pad_audio_to_last_frame() {
-  if (!wav_.is_open() || byte_rate_ == 0) return;
-  const uint16_t channels = stereo_ ? 2 : 1;
-  uint64_t until = ticks_within(last_frame_end_, byte_rate_);
-  until -= until % channels;
+  if (!wav_.is_open() || byte_rate_ == 0 || last_frame_end_ <= stretch_start_) return;
+  // A stretch's sound counts from its start, and an end point has cut it already.
+  const uint64_t until = std::min(stream_index_at(last_frame_end_), audio_to_) - stream_index_at(stretch_start_);
   if (!wav_.pad_to(until, SILENCE)) fail("cannot write " + audio_path_ + ": " + std::strerror(errno));
 }
 

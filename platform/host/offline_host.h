@@ -22,16 +22,24 @@
 // One export at a time per target: the directory (or FILE.lock beside a video) is locked for
 // the whole run, and a second export into it refuses rather than mixing their files. Frames and
 // the WAV's sizes are on disk as they go, so even a killed export leaves readable files.
+//
+// A stretch of the run (from one point to another, see seek_point.h) is exported the same way,
+// as if the run began one retrace before the stretch's first frame: frames numbered from
+// 000001.png, audio.wav from that retrace on, markers shifted likewise. The run up to the
+// stretch is computed all the same, with nothing written.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/frame_render.h"
 #include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
+#include "platform/host/seek_point.h"
 #include "platform/host/video_formats.h"
 #include "platform/host/wav_writer.h"
 #include "platform/machine.h"
@@ -56,15 +64,18 @@ class OfflineHost : public Host {
   // reason.
   bool open(std::string& error);
 
+  // Exports only the stretch from `from` up to `to` (none: the end of the run). Before open().
+  void set_stretch(SeekPoint from, std::optional<SeekPoint> to);
+
   void video_frame(const VideoFrame& frame) override;
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
   void marker(Time time, uint64_t frame, std::string_view label) override;
   bool keep_running() override;
 
   // What the music position reads, for markers.tsv's order and row columns and for the music
-  // watchdog. The program never says; the binary that links the sound system in may look.
-  // Set before open().
-  void set_position_probe(std::function<MusicPosition()> probe);
+  // watchdog and for a stretch given by music position. The program never says; the binary
+  // that links the sound system in may look. Set before open().
+  void set_position_probe(PositionProbe probe);
   // The program has ended: the music is no longer watched while its last screen is held.
   void stop_watching_music() { watchdog_.stop(); }
 
@@ -81,11 +92,27 @@ class OfflineHost : public Host {
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
   uint64_t frames() const { return frames_; }
+  // The stretch's end was reached and everything up to it written: the run was stopped there.
+  bool stretch_ended() const;
 
  private:
-  std::function<MusicPosition()> position_probe_;
+  struct HeldMarker {
+    Time time;
+    uint64_t frame;
+    std::string label;
+    MusicPosition position;
+  };
+  PositionProbe position_probe_;
+  MusicPosition probe() const { return position_probe_ ? position_probe_() : MusicPosition{}; }
   void fail(const std::string& message);
   void write_frame(const VideoFrame& frame);
+  bool in_stretch(const VideoFrame& frame);
+  void start_stretch(const VideoFrame& frame);
+  void start_stream(size_t count, uint32_t byte_rate, bool stereo);
+  void stream(const uint8_t* bytes, size_t count);
+  void write_audio(const uint8_t* bytes, size_t count, uint64_t first_index);
+  uint64_t stream_index_at(Time t) const;
+  void write_marker(const HeldMarker& m);
   bool lock(const std::string& path, std::string& error);
   void write_status(const std::string& line);
   void pad_audio_to_last_frame();
@@ -112,6 +139,21 @@ class OfflineHost : public Host {
   RgbImage frame_, scaled_;
   std::string error_;
   std::unique_ptr<Progress> progress_;
+
+  // The stretch. The audio stream is the whole run's (silence from machine time 0, then the
+  // card's bytes), counted in bytes; the part from the stretch's start up to its end is written.
+  SeekWatch from_watch_, to_watch_;
+  bool has_end_ = false;
+  bool started_ = false, ending_ = false;
+  uint64_t frame_offset_ = 0;                 // full-run number of the retrace before the stretch
+  Time stretch_start_ = 0, previous_frame_time_ = 0;
+  bool stream_started_ = false;
+  uint64_t stream_bytes_ = 0;                 // bytes of the whole run's stream so far
+  uint64_t audio_to_ = UINT64_MAX;
+  uint64_t frames_after_end_ = 0;
+  std::vector<uint8_t> held_audio_;           // before the start: the bytes since the last retrace
+  uint64_t held_from_ = 0;                    // stream index of held_audio_[0]
+  std::vector<HeldMarker> held_markers_;      // before the start: the markers since the last retrace
 };
 
 // The ffmpeg program on PATH, or empty.

@@ -21,6 +21,7 @@
 #include "platform/host/audio_queue.h"
 #include "platform/host/drift_clock.h"
 #include "platform/host/frame_render.h"
+#include "platform/host/pause_fade.h"
 #include "platform/host/pc_keys.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/program_name.h"
@@ -45,6 +46,12 @@ constexpr auto DISPLAY_IDLE_WAIT = std::chrono::milliseconds(20);
 // its start level, so no sound is lost and the queue does not overflow; past this limit the
 // machine goes on regardless.
 constexpr int64_t DEVICE_START_LIMIT_NS = 3'000'000'000;
+// The timeline bar stays up this long after the last mouse move or key.
+constexpr int64_t BAR_SHOWN_NS = 2'500'000'000;
+constexpr int64_t BAR_HIDE_NS = 100'000'000;  // long enough for one present without it
+// Left goes to the start of the scene playing, or to the one before within this time of it.
+constexpr Time PREVIOUS_SCENE_GRACE = 2 * PS_PER_SECOND;
+constexpr auto PAUSE_POLL = std::chrono::milliseconds(50);
 // The pointer over the picture hides after it has rested this long, and shows again when moved.
 constexpr Uint32 POINTER_REST_MS = 2000;
 constexpr int TITLE_BAR_ALLOWANCE = 40;
@@ -72,10 +79,19 @@ class QuietStderr {
   int saved_;
 };
 
-int64_t host_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+class SteadyTime : public TimeSource {
+ public:
+  int64_t now_ns() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  void sleep_until_ns(int64_t t) override {
+    const int64_t now = now_ns();
+    if (t > now) std::this_thread::sleep_for(std::chrono::nanoseconds(t - now));
+  }
+};
+
+SteadyTime steady_time;
 
 }  // namespace
 
@@ -90,6 +106,32 @@ int fitting_scale(int asked, int usable_width, int usable_height) {
 struct RealtimeHost::Impl {
   RealtimeSettings settings;
   DriftClock clock;
+  TimeSource* time = &steady_time;
+  int64_t host_ns() const { return time->now_ns(); }
+  PositionProbe probe;
+  MusicPosition position() const { return probe ? probe() : MusicPosition{}; }
+
+  // --- seeking (machine thread)
+  SeekWatch watch;
+  std::atomic<bool> fast_forward{false};
+  // --- control from the window (or any thread); the machine thread waits here while paused
+  mutable std::mutex control;
+  std::condition_variable control_changed;
+  bool paused = false;
+  int steps = 0;
+  std::optional<SeekPoint> seek;
+  std::optional<Time> seeking_to;         // where the seek asked for goes, until it is shown
+  std::atomic<bool> seek_asked{false};
+  std::atomic<bool> audio_paused{false};
+  PauseFade fade;                         // callback thread
+
+  // --- timeline bar (display thread; the state comes with each frame)
+  Timeline timeline;
+  TimelineState next_state, shown_state;
+  int64_t bar_until_ns = 0;
+  SDL_Texture* bar_texture = nullptr;
+  int bar_w = 0, bar_h = 0;
+  std::vector<uint8_t> bar_rgba;
 
   // --- window
   SDL_Window* window = nullptr;
@@ -146,6 +188,11 @@ struct RealtimeHost::Impl {
       }
       impl->consuming.store(true, std::memory_order_release);
     }
+    const bool pausing = impl->audio_paused.load(std::memory_order_acquire);
+    if (impl->fade.silent(pausing)) {
+      std::fill(stream, stream + want, uint8_t{0x80});  // the queue keeps its bytes for the resume
+      return;
+    }
     const size_t before = impl->queue->size();
     const size_t got = impl->queue->pop(stream, want);
     impl->level_sum.fetch_add(before + (before - got), std::memory_order_relaxed);
@@ -154,6 +201,7 @@ struct RealtimeHost::Impl {
       std::fill(stream + got, stream + want, uint8_t{0x80});
       impl->short_take.store(true, std::memory_order_release);
     }
+    if (impl->fade.fading(pausing)) impl->fade.apply(stream, want, impl->byte_rate, pausing);
   }
 
   void close_audio() {
@@ -265,7 +313,135 @@ struct RealtimeHost::Impl {
       SDL_RenderClear(renderer);
       SDL_RenderCopy(renderer, frame_texture, nullptr, &area);
     }
+    if (steady_time.now_ns() < bar_until_ns) draw_bar(area);
     SDL_RenderPresent(renderer);
+  }
+
+  SDL_Rect bar_area(const SDL_Rect& picture) const {
+    const int h = timeline_bar_height(picture.h);
+    return SDL_Rect{picture.x, picture.y + picture.h - h, picture.w, h};
+  }
+
+  void draw_bar(const SDL_Rect& picture) {
+    const SDL_Rect bar = bar_area(picture);
+    if (bar.w != bar_w || bar.h != bar_h || !bar_texture) {
+      if (bar_texture) SDL_DestroyTexture(bar_texture);
+      bar_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, bar.w, bar.h);
+      if (!bar_texture) return;
+      SDL_SetTextureBlendMode(bar_texture, SDL_BLENDMODE_BLEND);
+      bar_w = bar.w;
+      bar_h = bar.h;
+    }
+    TimelineState state = shown_state;
+    state.paused = is_paused();
+    draw_timeline_bar(timeline, state, bar.w, bar.h, bar_rgba);
+    SDL_UpdateTexture(bar_texture, nullptr, bar_rgba.data(), bar.w * 4);
+    SDL_RenderCopy(renderer, bar_texture, nullptr, &bar);
+  }
+
+  bool is_paused() const {
+    const std::lock_guard<std::mutex> lock(control);
+    return paused;
+  }
+
+  void set_paused(bool on) {
+    {
+      const std::lock_guard<std::mutex> lock(control);
+      paused = on;
+      steps = 0;
+    }
+    audio_paused.store(on, std::memory_order_release);
+    control_changed.notify_all();
+  }
+
+  void step() {
+    {
+      const std::lock_guard<std::mutex> lock(control);
+      if (!paused) return;
+      ++steps;
+    }
+    control_changed.notify_all();
+  }
+
+  void ask_seek(SeekPoint point, std::optional<Time> to_time) {
+    {
+      const std::lock_guard<std::mutex> lock(control);
+      seek = std::move(point);
+      seeking_to = to_time;
+    }
+    seek_asked.store(true, std::memory_order_release);
+    control_changed.notify_all();
+  }
+
+  // Where the keys count from: the point a seek goes to until it is shown, else the frame shown.
+  Time key_reference() const {
+    const std::lock_guard<std::mutex> lock(control);
+    return seeking_to ? *seeking_to : shown_state.now;
+  }
+
+  // The machine thread, at each retrace shown: waits while paused (and no step, seek or end).
+  void hold_while_paused() {
+    std::unique_lock<std::mutex> lock(control);
+    if (!paused || seek) return;
+    while (paused && steps == 0 && !seek && !closed && !stop_requested()) control_changed.wait_for(lock, PAUSE_POLL);
+    if (steps > 0) --steps;
+    lock.unlock();
+    clock.hold(host_ns());  // the pause took host time the machine did not live through
+  }
+
+  // The first retrace at the point: real time starts here, with an empty audio queue that the
+  // card fills to its start level again.
+  void arrive(Time frame_time) {
+    fast_forward = false;
+    clock.reset(host_ns(), frame_time);
+    if (device) {
+      SDL_LockAudioDevice(device);
+      queue = std::make_unique<AudioQueue>(queue->capacity());
+      consuming = false;
+      SDL_UnlockAudioDevice(device);
+      playing = false;
+    }
+    const std::lock_guard<std::mutex> lock(control);
+    seeking_to.reset();
+  }
+
+  void seek_by_key(SDL_Keycode sym) {
+    const Time from = key_reference();
+    if (sym == SDLK_HOME) {
+      ask_seek(SeekPoint{}, 0);
+    } else if (sym == SDLK_RIGHT) {
+      if (const TimelineMark* m = timeline.next_after(from)) ask_seek(SeekPoint::at_marker(m->label), m->time);
+    } else if (const TimelineMark* m = timeline.previous_before(from, PREVIOUS_SCENE_GRACE)) {
+      ask_seek(SeekPoint::at_marker(m->label), m->time);
+    } else {
+      ask_seek(SeekPoint{}, 0);
+    }
+  }
+
+  void click(int x, int y) {
+    const SDL_Rect bar = bar_area(picture_area());
+    if (steady_time.now_ns() >= bar_until_ns || y < bar.y || y >= bar.y + bar.h || x < bar.x || x >= bar.x + bar.w) return;
+    const SeekPoint p = timeline_point_at(timeline, x - bar.x, bar.w, bar.h);
+    std::optional<Time> to_time = p.kind == SeekPoint::Kind::Time ? p.time : Time{0};
+    if (p.kind == SeekPoint::Kind::Marker) {
+      for (const TimelineMark& m : timeline.marks) {
+        if (m.label == p.label) to_time = m.time;
+      }
+    }
+    ask_seek(p, to_time);
+  }
+
+  // The bar is the viewer's, timed by the wall clock whatever clock the machine follows.
+  void show_bar() { bar_until_ns = steady_time.now_ns() + BAR_SHOWN_NS; }
+  bool bar_changing() const { return steady_time.now_ns() < bar_until_ns + BAR_HIDE_NS; }
+
+  // Window coordinates of a mouse event in the renderer's pixels (they differ on high-DPI screens).
+  SDL_Point renderer_point(int x, int y) const {
+    int ww = 0, wh = 0, rw = 0, rh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &rw, &rh);
+    if (ww <= 0 || wh <= 0) return {x, y};
+    return {x * rw / ww, y * rh / wh};
   }
 
   void screenshot() {
@@ -284,6 +460,19 @@ struct RealtimeHost::Impl {
     }
   }
 
+  // Space, `.`, Right, Left and Home are the host's: the program never sees them.
+  bool host_key(SDL_Keycode sym, Uint16 mod) {
+    if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) return false;
+    switch (sym) {
+      case SDLK_SPACE: set_paused(!is_paused()); return true;
+      case SDLK_PERIOD: step(); return true;
+      case SDLK_RIGHT:
+      case SDLK_LEFT:
+      case SDLK_HOME: seek_by_key(sym); return true;
+      default: return false;
+    }
+  }
+
   void show_pointer(bool shown) {
     if (shown == pointer_shown) return;
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
@@ -296,12 +485,19 @@ struct RealtimeHost::Impl {
       if (e.type == SDL_MOUSEMOTION) {
         pointer_moved_ms = SDL_GetTicks();
         show_pointer(true);
+        show_bar();
       } else if (e.type == SDL_QUIT ||
           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
         closed = true;
+      } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+        const SDL_Point p = renderer_point(e.button.x, e.button.y);
+        click(p.x, p.y);
+        show_bar();
       } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         const SDL_Keycode sym = e.key.keysym.sym;
         const Uint16 mod = e.key.keysym.mod;
+        show_bar();
+        if (host_key(sym, mod)) continue;
         if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
           const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -333,12 +529,60 @@ struct RealtimeHost::Impl {
 
 RealtimeHost::RealtimeHost(RealtimeSettings settings) : impl_(std::make_unique<Impl>()) {
   impl_->settings = settings;
-  impl_->clock.reset(host_ns(), 0);
+  impl_->clock.reset(impl_->host_ns(), 0);
+}
+
+void RealtimeHost::set_time_source(TimeSource* source) {
+  impl_->time = source ? source : &steady_time;
+  impl_->clock.reset(impl_->host_ns(), 0);
+}
+
+void RealtimeHost::set_position_probe(PositionProbe probe, bool position_rule) {
+  impl_->probe = probe;
+  watchdog_.set_probe(std::move(probe), position_rule);
+}
+
+void RealtimeHost::set_timeline(Timeline timeline) { impl_->timeline = std::move(timeline); }
+
+void RealtimeHost::start_at(SeekPoint point) {
+  Impl& s = *impl_;
+  s.watch = SeekWatch(std::move(point));
+  s.fast_forward = true;
+  last_frame_time_ = 0;
+  watchdog_.restart();
+}
+
+bool RealtimeHost::fast_forwarding() const { return impl_->fast_forward; }
+
+std::optional<SeekPoint> RealtimeHost::take_seek() {
+  Impl& s = *impl_;
+  const std::lock_guard<std::mutex> lock(s.control);
+  std::optional<SeekPoint> p;
+  p.swap(s.seek);
+  s.seek_asked = false;
+  return p;
+}
+
+bool RealtimeHost::seek_asked() const { return impl_->seek_asked; }
+
+void RealtimeHost::seek(SeekPoint point) { impl_->ask_seek(std::move(point), std::nullopt); }
+
+void RealtimeHost::pause(bool on) { impl_->set_paused(on); }
+
+bool RealtimeHost::paused() const { return impl_->is_paused(); }
+
+void RealtimeHost::step_frame() { impl_->step(); }
+
+void RealtimeHost::marker(Time time, uint64_t frame, std::string_view label) {
+  (void)time;
+  (void)frame;
+  impl_->watch.marker(label);
 }
 
 RealtimeHost::~RealtimeHost() {
   Impl& s = *impl_;
   s.close_audio();
+  if (s.bar_texture) SDL_DestroyTexture(s.bar_texture);
   if (s.sharp_texture) SDL_DestroyTexture(s.sharp_texture);
   if (s.frame_texture) SDL_DestroyTexture(s.frame_texture);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
@@ -393,13 +637,17 @@ bool RealtimeHost::open(std::string& error) {
       s.audio_failed_said = true;
     }
   }
-  s.clock.reset(host_ns(), 0);
+  s.clock.reset(s.host_ns(), 0);
   return true;
 }
 
 void RealtimeHost::video_frame(const VideoFrame& frame) {
   Impl& s = *impl_;
   last_frame_time_ = frame.time;
+  if (s.fast_forward) {
+    if (!s.watch.reached(frame.time, s.position())) return;
+    s.arrive(frame.time);
+  }
   if (s.device && s.consuming && s.pushed_since_frame) {
     // Steer the clock by the queue's mean level, seen through a slow average.
     if (const std::optional<double> mean = s.mean_level_seconds()) {
@@ -414,14 +662,17 @@ void RealtimeHost::video_frame(const VideoFrame& frame) {
     st.highest_rate = std::max(st.highest_rate, s.clock.rate());
   }
   s.pushed_since_frame = false;
-  if (!s.window) return;
-  render_frame(frame, s.rendered);
-  {
-    const std::lock_guard<std::mutex> lock(s.handover);
-    std::swap(s.rendered, s.next_frame);
-    s.next_frame_new = true;
+  if (s.window) {
+    render_frame(frame, s.rendered);
+    {
+      const std::lock_guard<std::mutex> lock(s.handover);
+      std::swap(s.rendered, s.next_frame);
+      s.next_state = TimelineState{frame.time, s.position(), false};
+      s.next_frame_new = true;
+    }
+    s.frame_waiting.notify_one();
   }
-  s.frame_waiting.notify_one();
+  s.hold_while_paused();
 }
 
 void RealtimeHost::run(const std::function<void()>& machine_work) {
@@ -451,10 +702,12 @@ void RealtimeHost::run(const std::function<void()>& machine_work) {
     const bool fresh = s.next_frame_new;
     if (fresh) {
       std::swap(s.next_frame, s.frame_image);
+      s.shown_state = s.next_state;
       s.next_frame_new = false;
     }
     lock.unlock();
-    if (fresh) {
+    // While paused no frame comes: the bar still shows and hides.
+    if (fresh || (s.video_ready && s.bar_changing())) {
       s.video_ready = true;
       s.present();
     }
@@ -467,7 +720,8 @@ void RealtimeHost::run(const std::function<void()>& machine_work) {
 void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
   Impl& s = *impl_;
   watchdog_.heard();
-  if (!s.audio_subsystem) return;
+  // Fast-forwarding nothing is heard; a step while paused is seen, not heard.
+  if (!s.audio_subsystem || s.fast_forward || s.audio_paused) return;
   if (byte_rate != s.byte_rate || stereo != s.stereo) s.open_audio(byte_rate, stereo);
   if (!s.device) return;
   s.dropped += count - s.queue->push(bytes, count);
@@ -476,7 +730,7 @@ void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate,
   if (!s.playing) {
     // The device starts at once but takes from the queue only when it holds its start level.
     s.playing = true;
-    s.start_wait_since_ns = host_ns();
+    s.start_wait_since_ns = s.host_ns();
     s.smoothed_level = AUDIO_TARGET_SECONDS;
     s.stats.lowest_ms = s.stats.highest_ms = AUDIO_START_SECONDS * 1000;
     SDL_PauseAudioDevice(s.device, 0);
@@ -485,7 +739,9 @@ void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate,
 
 Time RealtimeHost::host_time() {
   Impl& s = *impl_;
-  const int64_t now = host_ns();
+  // Fast-forwarding the machine runs on its own clock: host time never leads it.
+  if (s.fast_forward) return has_machine() ? machine().now() : 0;
+  const int64_t now = s.host_ns();
   if (s.waiting_for_device(now)) {
     return s.clock.hold(now);  // machine time stands still until the device's first take
   }
@@ -493,13 +749,13 @@ Time RealtimeHost::host_time() {
 }
 
 void RealtimeHost::sleep_until(Time machine_time) {
-  while (impl_->waiting_for_device(host_ns())) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Impl& s = *impl_;
+  if (s.fast_forward) return;
+  while (s.waiting_for_device(s.host_ns())) {
+    s.time->sleep_until_ns(s.host_ns() + 1'000'000);
     host_time();
   }
-  const int64_t wake = impl_->clock.host_ns_when(machine_time);
-  const int64_t now = host_ns();
-  if (wake > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wake - now));
+  s.time->sleep_until_ns(s.clock.host_ns_when(machine_time));
 }
 
 bool RealtimeHost::poll_key(uint16_t& key) {
@@ -513,7 +769,7 @@ bool RealtimeHost::poll_key(uint16_t& key) {
 
 bool RealtimeHost::keep_running() {
   if (watchdog_.expired(last_frame_time_)) return false;
-  return !impl_->closed && !stop_requested();
+  return !impl_->closed && !stop_requested() && !impl_->seek_asked;
 }
 
 bool RealtimeHost::window_closed() const { return impl_->closed; }

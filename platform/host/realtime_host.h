@@ -5,16 +5,28 @@
 //
 // Only the host side has threads: the machine and everything the program does stay on one.
 // Window keys belong to the host: Alt+Enter toggles fullscreen, Ctrl+F5 saves a 4:3 PNG
-// screenshot in the current directory. Closing the window ends the run. The mouse pointer hides
-// over the window once it has rested a moment, and a window too large for the desktop is made
-// the largest whole scale that fits (said once on stderr).
+// screenshot in the current directory, Space pauses and resumes, `.` steps one frame while
+// paused, Right / Left go to the next / previous scene start, Home to the start; the timeline
+// bar (timeline_bar.h) shows while the mouse moves or a key is pressed, and a click on it seeks.
+// Closing the window ends the run. The mouse pointer hides over the window once it has rested a
+// moment, and a window too large for the desktop is made the largest whole scale that fits
+// (said once on stderr).
+//
+// A seek cannot restore the program mid-run (its scene loops keep their state on the host's
+// stack), so the run is stopped and the binary runs the program again on a fresh machine; this
+// host then fast-forwards it, on the offline clock with nothing shown or played, up to the
+// point (start_at), and from that retrace on real time starts at that machine time.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/host/music_watchdog.h"
+#include "platform/host/seek_point.h"
+#include "platform/host/timeline_bar.h"
 #include "platform/machine.h"
 
 namespace platform::host {
@@ -38,6 +50,14 @@ struct AudioStats {
   double lowest_rate = 1, highest_rate = 1;
 };
 
+// The host's clock: steady nanoseconds, and a wait for a moment of it. Tests give a fake one.
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  virtual int64_t now_ns() = 0;
+  virtual void sleep_until_ns(int64_t t) = 0;
+};
+
 // The largest scale up to `asked` whose window fits a desktop area of usable_width x
 // usable_height, leaving room for a title bar; at least 1.
 int fitting_scale(int asked, int usable_width, int usable_height);
@@ -56,8 +76,30 @@ class RealtimeHost : public Host {
   // it runs here. An exception of the run comes out of here.
   void run(const std::function<void()>& machine_work);
 
+  // Before open(): the clock to follow instead of the host's steady clock.
+  void set_time_source(TimeSource* source);
+  // The scene starts and the length of the run, for the keys that seek and the timeline bar.
+  void set_timeline(Timeline timeline);
+
+  // Before each run of a machine: nothing is shown or played until `point`; from its retrace
+  // on, the machine follows real time from that retrace's machine time.
+  void start_at(SeekPoint point);
+  bool fast_forwarding() const;
+  // A seek asked for (a key, a click); the run was stopped for it. Taken once.
+  std::optional<SeekPoint> take_seek();
+  bool seek_asked() const;
+  void seek(SeekPoint point);
+
+  // Pausing holds the machine at its next retrace: its clock stops, the sound fades out in a few
+  // milliseconds and back in on resuming, with the queued bytes kept. A step lets one more
+  // retrace through (its sound is not played). Safe from any thread.
+  void pause(bool on);
+  bool paused() const;
+  void step_frame();
+
   void video_frame(const VideoFrame& frame) override;
   void audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) override;
+  void marker(Time time, uint64_t frame, std::string_view label) override;
   bool realtime() const override { return true; }
   Time host_time() override;
   void sleep_until(Time machine_time) override;
@@ -65,11 +107,9 @@ class RealtimeHost : public Host {
   bool keep_running() override;
 
   bool window_closed() const;
-  // What the music position reads, for the music watchdog (see music_watchdog.h). Without a
-  // probe only the card is watched.
-  void set_position_probe(std::function<MusicPosition()> probe, bool position_rule = true) {
-    watchdog_.set_probe(std::move(probe), position_rule);
-  }
+  // What the music position reads, for the music watchdog (see music_watchdog.h), an ORDER:ROW
+  // point and the timeline's text. Without a probe only the card is watched.
+  void set_position_probe(PositionProbe probe, bool position_rule = true);
   // The program has ended: the music is no longer watched while its last screen is held.
   void stop_watching_music() { watchdog_.stop(); }
   bool music_timed_out() const { return watchdog_.fired(); }
