@@ -8,8 +8,9 @@ namespace web_page {
 
 namespace {
 
-constexpr std::array<const char*, 6> PROCESS_ONLY = {"render", "scale", "fullscreen", "headless", "end-screen",
-                                                      "audio-stats"};
+// The page's host does not seek yet: a start point would be taken and not kept.
+constexpr std::array<const char*, 9> PROCESS_ONLY = {"render", "scale",    "fullscreen", "headless", "end-screen",
+                                                      "audio-stats", "start-at", "from",   "to"};
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

@@ -546,10 +546,15 @@ void RealtimeHost::set_timeline(Timeline timeline) { impl_->timeline = std::move
 
 void RealtimeHost::start_at(SeekPoint point) {
   Impl& s = *impl_;
-  s.watch = SeekWatch(std::move(point));
-  s.fast_forward = true;
   last_frame_time_ = 0;
   watchdog_.restart();
+  // From the start there is nothing to pass over: real time begins with the machine's.
+  if (point.kind == SeekPoint::Kind::Start) {
+    s.arrive(0);
+    return;
+  }
+  s.watch = SeekWatch(std::move(point));
+  s.fast_forward = true;
 }
 
 bool RealtimeHost::fast_forwarding() const { return impl_->fast_forward; }
