@@ -347,6 +347,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kalvor_host_shown_state(int32_t* out) {
   out[3] = state.paused ? 1 : 0;
 }
 
+// The run's timeline as JSON: {"length": seconds, "marks": [{"label", "time"}, ...]}, machine
+// seconds (an empty one with no run).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kalvor_host_timeline_json() {
+  using platform::host::web::showing;
+  static std::string json;
+  const platform::host::Timeline timeline = showing ? showing->timeline() : platform::host::Timeline{};
+  auto seconds = [](platform::Time t) { return std::to_string(static_cast<double>(t) / platform::PS_PER_SECOND); };
+  json = "{\"length\":" + seconds(timeline.length) + ",\"marks\":[";
+  for (const platform::host::TimelineMark& m : timeline.marks) {
+    if (json.back() == '}') json += ',';
+    json += "{\"label\":\"" + m.label + "\",\"time\":" + seconds(m.time) + "}";
+  }
+  json += "]}";
+  return json.c_str();
+}
+
 // The bar's height for a picture `picture_height` pixels high, as the window has it.
 extern "C" EMSCRIPTEN_KEEPALIVE int kalvor_host_timeline_bar_height(int picture_height) {
   return platform::host::timeline_bar_height(picture_height);

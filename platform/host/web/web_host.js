@@ -425,6 +425,11 @@ class WebHostPage {
     return { seconds: ms / 1000, order, row, paused: paused !== 0 };
   }
 
+  // The scene starts and the length of the run: { length, marks: [{ label, time }] }, seconds.
+  timelineMarks() {
+    return JSON.parse(Module.UTF8ToString(Module._kalvor_host_timeline_json()));
+  }
+
   stats() {
     const s = this.sound;
     return {
