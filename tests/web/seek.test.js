@@ -108,8 +108,12 @@ test('start= in the address goes to a scene, a music position or a time, exactly
   ];
   for (const c of cases) {
     const page = await openPage('start=' + encodeURIComponent(c.start));
-    await page.click('#start-button');
-    await press(page, 'Space');
+    // Space in the same task as the click: the run has then only begun its fast-forward (it
+    // steps aside after 25 ms of the ~100 these take), so the pause holds the point's frame.
+    await page.evaluate(() => {
+      document.getElementById('start-button').click();
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' }));
+    });
     const run = await arrival(page, 0);
     assert.equal(run.fastForward, true, c.start);
     c.arrives(run);

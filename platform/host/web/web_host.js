@@ -285,7 +285,9 @@ class WebHostPage {
     this.lastFrameTime = 0;
     this.markers = [];
     this.paused = false;
-    this.runs = [];  // each run of a machine: { fastForward, arrivedFrame, arrivedTime, firstShown }
+    // Each run of a machine: { fastForward, pageMs, arrivedFrame, arrivedTime, arrivedMs,
+    // firstShown, firstShownMs } (page times in ms; the first frame drawn after its arrival).
+    this.runs = [];
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => {
       const wake = this.nextTask;
@@ -354,7 +356,7 @@ class WebHostPage {
     this.framesShown++;
     // Until a fast-forward arrives, the picture of the run before stays up.
     const run = this.runs[this.runs.length - 1];
-    if (run && run.arrivedFrame !== null && run.firstShown === null) run.firstShown = f.number;
+    if (run && run.arrivedFrame !== null && run.firstShown === null) Object.assign(run, { firstShown: f.number, firstShownMs: this.now() });
   }
 
   audio(bytes, byteRate, stereo) {
