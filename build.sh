@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run on a Debian 12 machine.
 #   ./build.sh run [intro options]   install what is missing, build (release), run the presentation
-#   ./build.sh test                  install what is missing, build (ci preset), run every test
+#   ./build.sh test                  install what is missing, build (ci preset), run every test, then a
+#                                    short smoke run of every fuzz target (clang, fuzz preset)
 #   ./build.sh build [preset]        only build
 #   ./build.sh web [--serve [PORT]]  build the browser version into build/web/site (and serve it on
 #                                    127.0.0.1)
@@ -14,7 +15,9 @@ PACKAGES=(build-essential cmake ninja-build pkg-config git
   libxmp-dev libopenmpt-dev
   fonts-dejavu-core fonts-dejavu-extra console-setup-linux
   ffmpeg sox openmpt123 xmp xvfb xauth time
-  emscripten chromium python3 tecnoballz-data)
+  emscripten chromium python3
+  clang libclang-rt-dev
+  tecnoballz-data freedroid-data ironseed-data tomatoes-data)
 
 install_packages() {
   local missing=()
@@ -79,6 +82,7 @@ case "$command" in
     ctest --preset ci -j "$(nproc)"
     build_web ci
     web_tests ci
+    fuzz/smoke.sh
     ;;
   web)
     install_packages

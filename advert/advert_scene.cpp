@@ -5,6 +5,7 @@
 #include "advert/ball_word.h"
 #include "advert/panel.h"
 #include "effects/primitives.h"
+#include "platform/arith.h"
 
 namespace advert {
 
@@ -96,7 +97,7 @@ void run_advert_scene(platform::Regs& entry) {
     frame();
     const Position p = read_position();
     if (p.order >= 16) s.roto.animating = 1;
-    if (p.order >= 19) s.roto.angle_step = static_cast<int16_t>(s.roto.angle_step + 1);
+    if (p.order >= 19) s.roto.angle_step = platform::signed16(s.roto.angle_step + 1);
     if (p.order >= 21) {
       s.roto.zoom_limit = 9000;
       s.roto.zoom_step = 106;

@@ -35,7 +35,7 @@ const RotoTable ADVERT_ROTO_TABLE = build_table();
 
 // A signed 32-bit product divided by 256, truncated toward zero: -1 / 256 gives 0.
 int16_t step_of(int16_t table_value, int16_t zoom) {
-  return static_cast<int16_t>((int32_t{table_value} * zoom) / 256);
+  return platform::signed16((int32_t{table_value} * zoom) / 256);
 }
 
 using platform::wrap16;
@@ -96,10 +96,10 @@ void draw_advert_roto() {
 
 void step_advert_roto() {
   AdvertRoto& r = state().roto;
-  r.angle = static_cast<int16_t>(r.angle + r.angle_step);
-  r.zoom = static_cast<int16_t>(r.zoom + r.zoom_step);
+  r.angle = platform::signed16(r.angle + r.angle_step);
+  r.zoom = platform::signed16(r.zoom + r.zoom_step);
   // The bounce is tested after the move, so the zoom may pass a bound by less than one step.
-  if (r.zoom <= 2 || r.zoom >= r.zoom_limit) r.zoom_step = static_cast<int16_t>(-r.zoom_step);
+  if (r.zoom <= 2 || r.zoom >= r.zoom_limit) r.zoom_step = platform::signed16(-r.zoom_step);
 }
 
 }  // namespace advert

@@ -5,6 +5,7 @@
 
 #include "advert/advert_state.h"
 #include "assets/advert.h"
+#include "platform/arith.h"
 
 namespace advert {
 
@@ -35,7 +36,7 @@ constexpr int16_t DRIFT_WRAP_AT = 200, DRIFT_RESTART = 25;
 constexpr uint8_t DOT_TRAIL = 250, DOT_HEAD = 224;
 
 // A signed 32-bit product shifted right arithmetically by 14 (Q14 to integer, flooring).
-int16_t q14(int16_t a, int16_t b) { return static_cast<int16_t>((int32_t{a} * b) >> 14); }
+int16_t q14(int16_t a, int16_t b) { return platform::signed16((int32_t{a} * b) >> 14); }
 
 // Texture offset of the ball (or its box) for a projected point, or -1 when it is skipped.
 int32_t ball_offset(const Point2& p) {
@@ -58,14 +59,14 @@ void morph_step(const assets::DotWord& target) {
 // Only texels 80h to FAh take a dot: the open area, the balls, the font and the strip bars don't.
 void plot_dot(int16_t x, int16_t y, uint8_t colour) {
   uint8_t& texel = state().texture[static_cast<uint16_t>(x + (y & 0xFF) * 256)];
-  if (static_cast<int8_t>(texel) <= -6) texel = colour;
+  if (platform::as_signed(texel) <= -6) texel = colour;
 }
 
 }  // namespace
 
 void rotate_dot_word() {
   AdvertState& s = state();
-  s.turn_angle = static_cast<int16_t>(s.turn_angle + 4);
+  s.turn_angle = platform::signed16(s.turn_angle + 4);
   if (s.turn_angle >= 360) s.turn_angle = 5;  // not 0: the turn drifts by a degree a lap
   const int16_t sn = assets::DEGREE_SINE[static_cast<std::size_t>(s.turn_angle)];
   const int16_t cs = assets::DEGREE_SINE[static_cast<std::size_t>(s.turn_angle + 90)];
@@ -74,9 +75,9 @@ void rotate_dot_word() {
     const int16_t y = s.dot_word[static_cast<std::size_t>(3 * i + 1)];
     const int16_t z = s.dot_word[static_cast<std::size_t>(3 * i + 2)];
     Point3& r = s.rotated[static_cast<std::size_t>(i)];
-    r.x = static_cast<int16_t>(q14(z, cs) - q14(x, sn));
+    r.x = platform::signed16(q14(z, cs) - q14(x, sn));
     r.y = y;
-    r.z = static_cast<int16_t>(q14(z, sn) + q14(x, cs));
+    r.z = platform::signed16(q14(z, sn) + q14(x, cs));
   }
 }
 
@@ -86,8 +87,8 @@ void project_dot_word() {
     const Point3& r = s.rotated[static_cast<std::size_t>(i)];
     const int32_t depth = r.z + EYE_DISTANCE;  // 40 to 320 for the stored words
     Point2& p = s.projected[static_cast<std::size_t>(i)];
-    p.x = static_cast<int16_t>(int32_t{r.x} * PROJECTION / depth);
-    p.y = static_cast<int16_t>(int32_t{r.y} * PROJECTION / depth);
+    p.x = platform::signed16(int32_t{r.x} * PROJECTION / depth);
+    p.y = platform::signed16(int32_t{r.y} * PROJECTION / depth);
   }
 }
 
@@ -137,7 +138,7 @@ void move_drift_dots() {
     const int16_t y = s.drift_dots[static_cast<std::size_t>(3 * i + 1)];
     const int16_t speed = s.drift_dots[static_cast<std::size_t>(3 * i + 2)];
     plot_dot(x, y, DOT_TRAIL);
-    x = static_cast<int16_t>(x + speed);
+    x = platform::signed16(x + speed);
     if (x >= DRIFT_WRAP_AT) x = DRIFT_RESTART;
     plot_dot(x, y, DOT_HEAD);
   }

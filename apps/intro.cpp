@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   std::string render = options->render;
   if (render.empty()) {
     realtime = std::make_unique<RealtimeHost>(
-        RealtimeSettings{!options->headless, !options->no_audio, options->scale, options->fullscreen});
+        RealtimeSettings{!options->headless, !options->no_audio, options->scale ? options->scale : RealtimeSettings{}.scale,
+                         options->fullscreen});
     if (!realtime->open(error)) {
       render = find_program("ffmpeg").empty() ? "kalvor-render" : "kalvor.mp4";
       std::error_code ec;
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   }
   if (!realtime) {
     protect_finishing();
-    offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale, true, EXPORT_TIME_LIMIT});
+    offline = std::make_unique<OfflineHost>(OfflineSettings{render, options->scale ? options->scale : OfflineSettings{}.scale, true, EXPORT_TIME_LIMIT});
     offline->set_stretch(options->start_at, options->to);
     // markers.tsv names the music position at each scene start (the row already the next one).
     offline->set_position_probe(music_position);

@@ -44,7 +44,7 @@ const ProgramInfo& intro_program() {
             {"render", "DIR|FILE.mp4", "export offline: frames, audio.wav, textpage.bin, markers.tsv in DIR, or one video file (ffmpeg)"},
             {"fps", "N", "pace every loop not tied to the retrace at the whole number of refreshes nearest N a second, "
                          "at least " + std::to_string(slowest_fps()) + " (default: each loop's own, see the README)"},
-            {"scale", "N", "window and video size, 320x240 per unit (default 3)"},
+            {"scale", "N", "window and video size, 320x240 per unit (default 3 for the window, 2 for a video)"},
             {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
             {"headless", "", "real time without a window"},
             {"no-audio", "", "real time with silent audio that keeps the timing"},
@@ -127,7 +127,10 @@ std::optional<IntroOptions> intro_options(const ParsedOptions& parsed, std::stri
   }
   if (parsed.has("fps")) {
     const auto v = decimal_option(parsed, "fps", 1, 1000, error);
-    if (!v) return std::nullopt;
+    if (!v) {
+      error = bad_value(parsed, "fps", std::to_string(slowest_fps()) + "-1000");
+      return std::nullopt;
+    }
     if (frame_seconds(*v) >= ROW_SECONDS) {
       error = "--fps " + std::to_string(*v) + " is too slow: a frame would last " + milliseconds(frame_seconds(*v)) +
               ", longer than a music row (" + milliseconds(ROW_SECONDS) +

@@ -79,7 +79,10 @@ bool read_machine_options(const ParsedOptions& parsed, platform::MachineConfig& 
   }
   if (parsed.has("card-irq")) {
     const auto v = decimal_option(parsed, "card-irq", 0, IRQ_LINES - 1, error);
-    if (!v) return false;
+    if (!v) {
+      error = bad_value(parsed, "card-irq", irq_range());  // the lines a card may take, not all of them
+      return false;
+    }
     if (const HeldLine* held = held_line(*v)) {
       error = "--card-irq " + std::to_string(*v) + " " + held->what + "; the card needs a line of its own (" +
               irq_range() + ")";

@@ -126,7 +126,7 @@ std::string head(MusicStall stall, MusicPosition at) {
 std::string module_load_failure(platform::Machine& machine, const std::string& module_name) {
   const platform::FileOpen* open = last_open_of(machine, module_name, true);
   if (!open) return "the program never opened " + module_name;
-  if (open->error != 0) return open_failure(*open);
+  if (open->error != 0) return (open->name.empty() ? module_name + ": " : "") + open_failure(*open);
   const std::string path = absolute(open->path);
   if (const auto& refused = machine.dos().last_refused_allocation()) {
     return "the module " + path + " needs a block of " + kib(refused->wanted) + " and DOS had at most " +

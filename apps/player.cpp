@@ -316,7 +316,8 @@ int interactive(const PlayerOptions& o) {
     const FileRun run = play_one(o, index, keys, block ? &*block : nullptr);
     all = all && run.played;
     if (run.after == apps::AfterRun::Quit || run.after == apps::AfterRun::InputEnded) {
-      // Files not reached count as not played only when the user did not ask to stop.
+      // The user's stop (q, Esc, or the end of the input the keys come from) ends the list: the
+      // files not reached were not asked for, so they count as no failure.
       break;
     }
     if (run.after == apps::AfterRun::Previous) index = index == 0 ? 0 : index - 1;

@@ -22,6 +22,9 @@ namespace apps {
 namespace {
 
 constexpr uint8_t SILENCE = 0x80;
+// A whole song renders in a fraction of a second, in some 30,000 pieces of the card's bytes:
+// stating the WAV's sizes after each cost two system calls apiece, more than the rendering.
+constexpr size_t WAV_SIZES_EVERY = 4096;
 
 class RenderHost : public platform::Host {
  public:
@@ -88,7 +91,7 @@ class RenderHost : public platform::Host {
 
   std::string path_;
   std::string why_;
-  platform::host::WavWriter wav_;
+  platform::host::WavWriter wav_{WAV_SIZES_EVERY};
   platform::host::MusicWatchdog watchdog_;
   double limit_seconds_;
   double byte_limit_ = 0;

@@ -56,10 +56,6 @@ void write_text_jitter(const uint8_t* text) {
   write_text<true>(text, state().frame, JITTER_TEXT_COLOUR, 19);
 }
 
-void draw_glyph_screen(uint8_t character, uint16_t offset) {
-  draw_glyph(state().screen, SCREEN_TEXT_COLOUR, character, offset);
-}
-
 void draw_glyph_buffer(uint8_t character, uint16_t offset) {
   draw_glyph(state().frame, JITTER_TEXT_COLOUR, character, offset);
 }

@@ -12,7 +12,6 @@ constexpr uint8_t JITTER_TEXT_COLOUR = 239;
 void write_text_screen(const uint8_t* text);  // onto the screen, colour 0, 20 columns a row
 void write_text_jitter(const uint8_t* text);  // into the FrameBuffer, colour 239, 19 a row,
                                               // each character 0-3 pixels to the right
-void draw_glyph_screen(uint8_t character, uint16_t offset);
 void draw_glyph_buffer(uint8_t character, uint16_t offset);
 
 }  // namespace effects

@@ -2,47 +2,40 @@
 // closed, the tables and the store's fill consistent, and playing what loaded through the mixer
 // reads and writes nothing outside its buffers. The first input byte is the loader's CL (bit 7:
 // unsigned samples); the rest is the file.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
-#include "sound/program.h"
-#include "platform/machine.h"
+#include "fuzz/harness/fuzz_machine.h"
+#include "platform/dos.h"
 #include "sound/card_driver.h"
 #include "sound/effects.h"
 #include "sound/entries.h"
 #include "sound/mixer.h"
+#include "sound/program.h"
 #include "sound/state.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using fuzz::require;
 
 constexpr uint16_t PROGRAM_PARAGRAPHS = 0x100;
 constexpr uint16_t NAME_OFFSET = 0xF00;
+constexpr char FILE_NAME[] = "FUZZ.SAM";
 constexpr int LOADS = 2;  // the second load lands behind the first in the store
 constexpr int PASSES = 4;
 
-const fs::path& work_directory() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("fuzz_effect_loader_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-void require(bool condition) {
-  if (!condition) std::abort();
+// No card (the loader and the mixer need none); the EMS store is put back with the machine.
+fuzz::FuzzMachine& fuzz_machine() {
+  static fuzz::FuzzMachine m("effect_loader", [] {
+    platform::MachineConfig config;
+    config.card = platform::CardKind::None;
+    return config;
+  }());
+  return m;
 }
 
 void load_play_and_mix(uint16_t psp, uint8_t flags) {
   sound::SoundState& s = sound::state();
-  const platform::Regs name = *sound::place_name(psp, NAME_OFFSET, PROGRAM_PARAGRAPHS * 16u, "FUZZ.SAM");
+  const platform::Regs name = *sound::place_name(psp, NAME_OFFSET, PROGRAM_PARAGRAPHS * 16u, FILE_NAME);
   for (int i = 0; i < LOADS; ++i) {
     const uint16_t fill_before = s.ems_fill;
     platform::Regs regs = name;
@@ -79,18 +72,13 @@ void load_play_and_mix(uint16_t psp, uint8_t flags) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = size > 0 ? data[0] : 0;
-  {
-    std::ofstream out(work_directory() / "FUZZ.SAM", std::ios::binary | std::ios::trunc);
-    if (size > 1) out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  fuzz::FuzzMachine& m = fuzz_machine();
+  m.folder().put(FILE_NAME, size > 1 ? data + 1 : data, size > 1 ? size - 1 : 0);
   sound::reset_state();
-  platform::MachineConfig config;
-  config.current_directory = work_directory().string();
-  config.card = platform::CardKind::None;
-  platform::Machine machine(config);
-  machine.exec(sound::program_image(PROGRAM_PARAGRAPHS), [&](platform::Regs& program) {
+  m.run(sound::program_image(PROGRAM_PARAGRAPHS), [&](platform::Regs& program) {
     const uint16_t psp = sound::start_program(program, PROGRAM_PARAGRAPHS);
     load_play_and_mix(psp, flags);
+    require(m.machine().dos().open_files() == 0);
   });
   return 0;
 }

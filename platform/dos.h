@@ -90,12 +90,14 @@ class Dos {
     uint16_t paragraphs;
   };
   std::vector<Block> memory_chain() const;  // empty when the chain is broken
+  size_t open_files() const;
   // The opens of the current (or last) program, in order; the first FILE_JOURNAL_LIMIT only.
   const std::vector<FileOpen>& file_opens() const { return opens_; }
   const std::optional<RefusedAllocation>& last_refused_allocation() const { return refused_; }
   uint16_t largest_free_block() const;
 
  private:
+  friend class Snapshot;
   void service(Regs& regs);
   void fail(Regs& regs, uint16_t error);
 

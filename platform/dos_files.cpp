@@ -172,6 +172,10 @@ void Dos::close(Regs& regs) {
   *f = OpenFile{};
 }
 
+size_t Dos::open_files() const {
+  return static_cast<size_t>(std::count_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.file != nullptr; }));
+}
+
 void Dos::close_all_files() {
   for (OpenFile& f : files_) {
     if (f.file) std::fclose(f.file);

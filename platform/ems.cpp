@@ -67,7 +67,7 @@ uint8_t Ems::allocate(uint16_t pages, uint16_t& handle) {
   for (uint16_t page = 0; page < total_pages_ && owned.size() < pages; ++page) {
     if (!page_used_[page]) {
       page_used_[page] = true;
-      std::fill_n(store_.begin() + static_cast<std::ptrdiff_t>(page) * PAGE_BYTES, PAGE_BYTES, 0);
+      std::memset(store_.data() + static_cast<size_t>(page) * PAGE_BYTES, 0, PAGE_BYTES);
       owned.push_back(page);
     }
   }

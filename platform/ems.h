@@ -47,6 +47,7 @@ class Ems : public Device {
   uint16_t free_pages() const;
 
  private:
+  friend class Snapshot;
   struct Mapping {
     uint16_t handle = 0;
     uint16_t logical_page = 0;

@@ -29,27 +29,22 @@ constexpr uint16_t ROUTINE_SPACING = 4;
 // A real-time machine that runs this far ahead of the host clock (busy waits, skipped polls)
 // sleeps until the host catches up.
 constexpr Time REALTIME_LEAD = 2 * PS_PER_MS;
+// The schedule keeps a bit per attached device.
+constexpr size_t MAX_DEVICES = 64;
+}  // namespace
 
 // The interrupt flag as pushed by INT or an interrupt and restored by IRET, also when a
 // handler leaves by an exception (the program's exit unwinding through it).
-class FlagsSaved {
+class Machine::FlagsSaved {
  public:
-  explicit FlagsSaved(bool& flag) : flag_(flag), saved_(flag) {}
-  ~FlagsSaved() { flag_ = saved_; }
+  explicit FlagsSaved(Machine& machine) : machine_(machine), saved_(machine.interrupt_flag_) {}
+  ~FlagsSaved() { machine_.set_interrupt_flag(saved_); }
   FlagsSaved(const FlagsSaved&) = delete;
   FlagsSaved& operator=(const FlagsSaved&) = delete;
 
  private:
-  bool& flag_;
+  Machine& machine_;
   bool saved_;
-};
-}  // namespace
-
-// What the machine knows of an attached device's schedule, as the device last told it.
-struct Scheduled {
-  Device* device;
-  Time event;  // next_event()
-  Time sync;   // next_sync()
 };
 
 // A recently called routine address: interrupt vectors and entries are called thousands of
@@ -62,8 +57,18 @@ constexpr size_t ROUTINE_CACHE_SIZE = 64;
 size_t routine_cache_index(uint32_t address) { return (address >> 2) & (ROUTINE_CACHE_SIZE - 1); }
 
 struct Machine::Impl {
+  explicit Impl(Machine& machine) : owner(machine) {}
+
+  Machine& owner;
   std::array<Device*, 0x10000> ports{};
-  std::vector<Scheduled> schedule;  // attached devices, in the order they were attached
+  // Attached devices in the order they were attached, with what each last told of its
+  // next_event() and next_sync(): the times in arrays of their own, and a bit per slot whose
+  // time is not NEVER, so that the scans visit only the few devices with something coming.
+  std::vector<Device*> devices;
+  std::vector<Time> events;
+  std::vector<Time> syncs;
+  uint64_t timed_events = 0;
+  uint64_t timed_syncs = 0;
   std::unordered_map<uint32_t, std::unique_ptr<Routine>> routines;
   std::array<RoutineCacheEntry, ROUTINE_CACHE_SIZE> routine_cache{};
   // Routines replaced while a routine was running (it may have replaced itself): kept until the
@@ -76,88 +81,80 @@ struct Machine::Impl {
   // entry to be read again (a fire_event() that left by an exception).
   // Equal times go to the device attached first.
   bool schedule_stale = false;
-  // What the hot paths compare against: the earliest of both kinds, and the earliest sync, each
-  // 0 while the schedule is stale so that the slow path reads it again.
-  Time horizon = 0;
-  Time sync_horizon = 0;
   Time earliest = NEVER;
   size_t earliest_slot = 0;
   Time earliest_sync = NEVER;
   size_t earliest_sync_slot = 0;
 
-  // The scans keep their running minimum in locals: stores to the members inside the loop would
-  // make the compiler reload the schedule's bounds on every entry.
-  void find_earliest_event() {
+  // The earliest time of one kind, the first slot holding it (slot 0 when every time is NEVER).
+  // The running minimum stays in locals: stores to the members inside the loop would make the
+  // compiler reload the bounds.
+  static size_t first_earliest(const std::vector<Time>& times, uint64_t timed, Time& best_time) {
     Time best = NEVER;
     size_t best_slot = 0;
-    const Scheduled* entries = schedule.data();
-    for (size_t i = 0, n = schedule.size(); i < n; ++i) {
-      if (entries[i].event < best) {
-        best = entries[i].event;
+    const Time* t = times.data();
+    for (; timed != 0; timed &= timed - 1) {
+      const auto i = static_cast<size_t>(std::countr_zero(timed));
+      if (t[i] < best) {
+        best = t[i];
         best_slot = i;
       }
     }
-    earliest = best;
-    earliest_slot = best_slot;
+    best_time = best;
+    return best_slot;
   }
-  void find_earliest_sync() {
-    Time best = NEVER;
-    size_t best_slot = 0;
-    const Scheduled* entries = schedule.data();
-    for (size_t i = 0, n = schedule.size(); i < n; ++i) {
-      if (entries[i].sync < best) {
-        best = entries[i].sync;
-        best_slot = i;
-      }
-    }
-    earliest_sync = best;
-    earliest_sync_slot = best_slot;
+  void find_earliest_event() { earliest_slot = first_earliest(events, timed_events, earliest); }
+  void find_earliest_sync() { earliest_sync_slot = first_earliest(syncs, timed_syncs, earliest_sync); }
+  static void note_timed(uint64_t& timed, size_t slot, Time t) {
+    const uint64_t bit = uint64_t{1} << slot;
+    if (((timed & bit) != 0) != (t != NEVER)) timed ^= bit;
   }
+  void store(size_t slot, Time event, Time sync) {
+    events[slot] = event;
+    syncs[slot] = sync;
+    note_timed(timed_events, slot, event);
+    note_timed(timed_syncs, slot, sync);
+  }
+  // What the machine's inline paths compare against: each 0 while the schedule is stale, so
+  // that the slow path reads it again.
+  Time horizon() const { return schedule_stale ? 0 : std::min(earliest, earliest_sync); }
   void update_horizons() {
-    horizon = schedule_stale ? 0 : std::min(earliest, earliest_sync);
-    sync_horizon = schedule_stale ? 0 : earliest_sync;
+    owner.window_horizon_ = owner.realtime_ ? 0 : horizon();
+    owner.sync_horizon_ = schedule_stale ? 0 : earliest_sync;
   }
   void mark_stale() {
     schedule_stale = true;
-    update_horizons();
-  }
-  void read_schedule(Scheduled& entry) {
-    entry.event = entry.device->next_event();
-    entry.sync = entry.device->next_sync();
-    entry.device->sync_due_ = entry.sync;
+    owner.window_horizon_ = 0;
+    owner.sync_horizon_ = 0;
   }
   // One entry has moved: the earliest of each kind changes without a scan unless the entry that
   // held it moved later.
   void refresh(size_t slot) {
-    Scheduled& entry = schedule[slot];
-    read_schedule(entry);
-    if (entry.event < earliest || (entry.event == earliest && slot < earliest_slot)) {
-      earliest = entry.event;
+    Device* device = devices[slot];
+    const Time event = device->next_event();
+    const Time sync = device->next_sync();
+    store(slot, event, sync);
+    if (event < earliest || (event == earliest && slot < earliest_slot)) {
+      earliest = event;
       earliest_slot = slot;
-    } else if (slot == earliest_slot && entry.event != earliest) {
+    } else if (slot == earliest_slot && event != earliest) {
       find_earliest_event();
     }
-    if (entry.sync < earliest_sync || (entry.sync == earliest_sync && slot < earliest_sync_slot)) {
-      earliest_sync = entry.sync;
+    if (sync < earliest_sync || (sync == earliest_sync && slot < earliest_sync_slot)) {
+      earliest_sync = sync;
       earliest_sync_slot = slot;
-    } else if (slot == earliest_sync_slot && entry.sync != earliest_sync) {
+    } else if (slot == earliest_sync_slot && sync != earliest_sync) {
       find_earliest_sync();
     }
     update_horizons();
   }
   void refresh_all() {
-    for (Scheduled& entry : schedule) read_schedule(entry);
+    for (size_t slot = 0; slot < devices.size(); ++slot) store(slot, devices[slot]->next_event(), devices[slot]->next_sync());
     find_earliest_event();
     find_earliest_sync();
     schedule_stale = false;
     update_horizons();
   }
-
-  // Poll detection: the sequence number counts every program-visible call.
-  uint64_t call_sequence = 0;
-  uint64_t last_in_sequence = ~uint64_t{0};
-  uint16_t last_in_port = 0;
-  uint8_t last_in_value = 0;
 
   uint64_t interrupts_taken = 0;
   uint64_t last_paced_retrace = 0;  // the retrace count at which pace_frame last returned
@@ -175,12 +172,13 @@ struct Machine::Impl {
 };
 
 Machine::Machine(MachineConfig config, Host* host)
-    : config_(std::move(config)), host_(host), memory_(MEMORY_BYTES, 0), impl_(std::make_unique<Impl>()) {
+    : config_(std::move(config)), host_(host), memory_(MEMORY_BYTES, 0), impl_(std::make_unique<Impl>(*this)) {
   if (!host_) {
     default_host_ = std::make_unique<Host>();
     host_ = default_host_.get();
   }
   realtime_ = host_->realtime();
+  ports_ = impl_->ports.data();
   // The BIOS first: it points every vector at a default handler that the devices then replace.
   impl_->bios = std::make_unique<Bios>(*this);
   impl_->pic = std::make_unique<Pic>(*this);
@@ -214,7 +212,8 @@ int Machine::exec(const ProgramImage& image, const std::function<void(Regs&)>& e
 // --- memory and vectors ----------------------------------------------------------------------
 
 FarPtr Machine::vector(uint8_t n) const {
-  return FarPtr{read16(n * 4u), read16(n * 4u + 2)};
+  const uint8_t* entry = memory_.data() + n * 4u;  // the table's first KiB: no wrap to mask
+  return FarPtr{static_cast<uint16_t>(entry[0] | (entry[1] << 8)), static_cast<uint16_t>(entry[2] | (entry[3] << 8))};
 }
 
 void Machine::set_vector(uint8_t n, FarPtr p) {
@@ -272,7 +271,7 @@ class RoutineCall {
 
 void Machine::call_far(FarPtr where, Regs& regs) {
   Impl& s = *impl_;
-  ++s.call_sequence;
+  ++call_sequence_;
   const uint32_t address = linear(where);
   RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
   if (cached.address != address) {
@@ -291,9 +290,12 @@ void Machine::call_far(FarPtr where, Regs& regs) {
 void Machine::attach(Device* device) {
   Impl& s = *impl_;
   if (device->scheduled_on_ != this) {
+    if (s.devices.size() == MAX_DEVICES) throw std::logic_error("too many devices attached");
     device->scheduled_on_ = this;
-    device->schedule_slot_ = s.schedule.size();
-    s.schedule.push_back({device, NEVER, NEVER});
+    device->schedule_slot_ = s.devices.size();
+    s.devices.push_back(device);
+    s.events.push_back(NEVER);
+    s.syncs.push_back(NEVER);
   }
   s.refresh(device->schedule_slot_);
 }
@@ -339,31 +341,35 @@ Time Machine::next_event_time() {
 // what it reads of another device's registers, is of the access's own time) and before any event
 // fires (so nothing lazily kept falls behind an interrupt). Devices never bring each other up to
 // date.
-inline void Machine::catch_up(Time upto) {
+void Machine::catch_up_due(Time upto) {
   Impl& s = *impl_;
-  if (s.sync_horizon > upto) return;
   if (s.schedule_stale) s.refresh_all();
   if (s.earliest_sync <= upto) catch_up_all(upto);
 }
 
+// Slots in attach order, visiting only those that keep something lazily (the mask is read
+// again after every sync, as a sync may move the schedule).
 void Machine::catch_up_all(Time upto) {
   Impl& s = *impl_;
-  for (size_t slot = 0; slot < s.schedule.size(); ++slot) {
-    if (s.schedule[slot].sync > upto) continue;
-    s.schedule[slot].device->sync(upto);
+  for (size_t slot = 0; slot < MAX_DEVICES; ++slot) {
+    const uint64_t later = s.timed_syncs & (~uint64_t{0} << slot);
+    if (later == 0) return;
+    slot = static_cast<size_t>(std::countr_zero(later));
+    if (s.syncs[slot] > upto) continue;
+    s.devices[slot]->sync(upto);
     s.refresh(slot);
   }
 }
 
 void Machine::take_interrupts() {
   Impl& s = *impl_;
-  while (interrupt_flag_ && s.pic->may_interrupt()) {
+  while (interrupt_flag_ && interrupt_pending_) {
     const int vector_number = s.pic->acknowledge();
     if (vector_number < 0) return;
     ++s.interrupts_taken;
     Regs frame;
-    const FlagsSaved saved(interrupt_flag_);  // IRET restores the flags the interrupt found
-    interrupt_flag_ = false;
+    const FlagsSaved saved(*this);  // IRET restores the flags the interrupt found
+    set_interrupt_flag(false);
     call_far(vector(static_cast<uint8_t>(vector_number)), frame);
   }
 }
@@ -371,7 +377,7 @@ void Machine::take_interrupts() {
 void Machine::run_until(Time target) {
   Impl& s = *impl_;
   for (;;) {
-    if (interrupt_flag_ && s.pic->may_interrupt()) take_interrupts();
+    if (interrupt_flag_ && interrupt_pending_) take_interrupts();
     const Time due = next_event_time();
     if (due > target) break;
     if (due > now_) now_ = due;
@@ -382,32 +388,19 @@ void Machine::run_until(Time target) {
     }
     const size_t slot = s.earliest_slot;
     s.mark_stale();  // until the device has told its next event (it may throw)
-    s.schedule[slot].device->fire_event();
+    s.devices[slot]->fire_event();
     s.schedule_stale = false;
     s.refresh(slot);
   }
   if (target > now_) now_ = target;
   catch_up(now_);
-  if (interrupt_flag_ && s.pic->may_interrupt()) take_interrupts();
+  if (interrupt_flag_ && interrupt_pending_) take_interrupts();
 }
 
-// Most windows find nothing to do: no event and no catching up due by the target, no
-// interrupt that could be taken. Then the clock just moves.
+// pay()'s test without the real-time machine's zero horizon, once the host clock is looked at.
 inline bool Machine::quiet_until(Time target) const {
-  const Impl& s = *impl_;
-  return target < s.horizon && !(interrupt_flag_ && s.pic->may_interrupt());
+  return target < impl_->horizon() && !(interrupt_flag_ && interrupt_pending_);
 }
-
-inline void Machine::pay(Time cost) {
-  const Time target = now_ + cost;
-  if (!realtime_ && quiet_until(target)) {
-    now_ = target;
-    return;
-  }
-  advance_to(target);
-}
-
-void Machine::advance(Time cost) { pay(cost); }
 
 void Machine::advance_to(Time target) {
   if (realtime_) {
@@ -429,67 +422,52 @@ void Machine::advance_to(Time target) {
 
 void Machine::window() { advance(0); }
 
-uint8_t Machine::in8(uint16_t port) {
-  Impl& s = *impl_;
-  Device* device = s.ports[port];
-  uint8_t value = 0xFF;
-  if (device) {
-    catch_up(now_);
-    value = device->in(port);
-  }
-  const bool polling = device && port == s.last_in_port && s.call_sequence == s.last_in_sequence &&
-                       value == s.last_in_value && device->pollable(port);
-  s.last_in_sequence = ++s.call_sequence;
-  s.last_in_port = port;
-  s.last_in_value = value;
+// A read of the port, value and call sequence of the previous read: when the device says the
+// port cannot change before its next event, the program is polling, and the clock runs to it.
+uint8_t Machine::in8_polled(Device* device, uint16_t port, uint8_t value) {
+  const bool polling = device->pollable(port);
+  last_in_sequence_ = ++call_sequence_;
   pay(PORT_ACCESS_COST);
   if (polling) {
-    // Nothing can change this port before the next event: let the clock run to it.
     const Time due = next_event_time();
     if (due != NEVER && due > now_) advance(due - now_);
   }
   return value;
 }
 
-void Machine::out8(uint16_t port, uint8_t value) {
-  Impl& s = *impl_;
-  ++s.call_sequence;
-  if (Device* device = s.ports[port]) {
-    catch_up(now_);
-    device->out(port, value);
-  }
-  pay(PORT_ACCESS_COST);
-}
-
 void Machine::int86(uint8_t vector_number, Regs& regs) {
-  ++impl_->call_sequence;
+  ++call_sequence_;
   advance(SOFTWARE_INTERRUPT_COST);
-  const FlagsSaved saved(interrupt_flag_);
-  interrupt_flag_ = false;  // INT clears IF; services that wait set it again themselves
+  const FlagsSaved saved(*this);
+  set_interrupt_flag(false);  // INT clears IF; services that wait set it again themselves
   call_far(vector(vector_number), regs);
 }
 
 void Machine::cli() {
-  ++impl_->call_sequence;
+  ++call_sequence_;
   if (interrupt_flag_) window();
-  interrupt_flag_ = false;
+  set_interrupt_flag(false);
 }
 
 void Machine::sti() {
-  ++impl_->call_sequence;
-  interrupt_flag_ = true;
+  ++call_sequence_;
+  set_interrupt_flag(true);
   window();
 }
 
 void Machine::idle() {
   Impl& s = *impl_;
-  ++s.call_sequence;
+  ++call_sequence_;
   const uint64_t taken = s.interrupts_taken;
   window();
   if (s.interrupts_taken != taken) return;
   const Time due = next_event_time();
   if (due == NEVER) throw MachineStalled{};
-  if (realtime_) host_->sleep_until(due);
+  if (!realtime_) {
+    run_until(std::max(due, now_));  // what advance() comes to: an event is due, no window is quiet
+    return;
+  }
+  host_->sleep_until(due);
   advance(due > now_ ? due - now_ : 0);
 }
 
@@ -508,7 +486,7 @@ unsigned pace_retraces_for_fps(unsigned fps) {
 // refreshes: a 1/35 s clock against the 70.09 Hz display held one frame in 405 for three.
 void Machine::pace_frame(unsigned retraces) {
   Impl& s = *impl_;
-  ++s.call_sequence;
+  ++call_sequence_;
   if (config_.pace_fps != 0) retraces = pace_retraces_for_fps(config_.pace_fps);
   const uint64_t shown = frame_number();
   uint64_t until = s.last_paced_retrace + std::max(1u, retraces);
@@ -523,7 +501,7 @@ void Machine::pace_frame(unsigned retraces) {
 }
 
 void Machine::mark(std::string_view label) {
-  ++impl_->call_sequence;
+  ++call_sequence_;
   host_->marker(now_, frame_number(), label);
 }
 
@@ -538,5 +516,45 @@ bool has_machine() { return current::bound != nullptr; }
 
 MachineScope::MachineScope(Machine& m) : previous_(current::bound) { current::bound = &m; }
 MachineScope::~MachineScope() { current::bound = previous_; }
+
+// --- snapshots -------------------------------------------------------------------------------
+
+// What a run changes in the core outside memory and the devices. The routine registry is left
+// out: programs place their routines at fixed addresses, so running the same program again puts
+// back the same routines.
+struct Machine::CoreState {
+  Time now;
+  bool interrupt_flag;
+  uint64_t call_sequence;
+  uint64_t last_in_sequence;
+  uint16_t last_in_port;
+  uint8_t last_in_value;
+  uint64_t interrupts_taken;
+  uint64_t last_paced_retrace;
+};
+
+std::shared_ptr<const Machine::CoreState> Machine::save_core() const {
+  const Impl& s = *impl_;
+  if (s.routine_depth != 0) throw std::logic_error("snapshot taken while a routine runs");
+  return std::make_shared<const CoreState>(CoreState{now_, interrupt_flag_, call_sequence_, last_in_sequence_,
+                                                     last_in_port_, last_in_value_, s.interrupts_taken,
+                                                     s.last_paced_retrace});
+}
+
+void Machine::restore_core(const CoreState& state) {
+  Impl& s = *impl_;
+  if (s.routine_depth != 0) throw std::logic_error("snapshot restored while a routine runs");
+  now_ = state.now;
+  interrupt_flag_ = state.interrupt_flag;
+  call_sequence_ = state.call_sequence;
+  last_in_sequence_ = state.last_in_sequence;
+  last_in_port_ = state.last_in_port;
+  last_in_value_ = state.last_in_value;
+  s.interrupts_taken = state.interrupts_taken;
+  s.last_paced_retrace = state.last_paced_retrace;
+  // The controller was put back in place without telling the machine.
+  interrupt_pending_ = s.pic->may_interrupt();
+  s.refresh_all();
+}
 
 }  // namespace platform

@@ -147,10 +147,9 @@ class Device {
 
  private:
   friend class Machine;
-  // Kept by the machine the device is attached to: its entry there and its next_sync().
+  // Kept by the machine the device is attached to: its entry there.
   const Machine* scheduled_on_ = nullptr;
   size_t schedule_slot_ = 0;
-  Time sync_due_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -293,8 +292,8 @@ class Machine {
   void call_far(FarPtr where, Regs& regs);
 
   // --- ports, interrupts, time (the calls behind the free functions below)
-  uint8_t in8(uint16_t port);
-  void out8(uint16_t port, uint8_t value);
+  inline uint8_t in8(uint16_t port);
+  inline void out8(uint16_t port, uint8_t value);
   void int86(uint8_t vector, Regs& regs);
   void cli();
   void sti();
@@ -305,7 +304,7 @@ class Machine {
   void pace_frame(unsigned retraces);
   void mark(std::string_view label);
   Time now() const { return now_; }
-  void advance(Time cost);  // move the clock by a cost, then open an interrupt window if IF is set
+  void advance(Time cost) { pay(cost); }  // move the clock by a cost, then open an interrupt window if IF is set
 
   // --- devices
   // A device maps its own ports and attaches itself in its constructor; attaching twice is
@@ -320,6 +319,9 @@ class Machine {
   // (a device acknowledged before the CPU got to it).
   void raise_irq(uint8_t line);
   void lower_irq(uint8_t line);
+  // The interrupt controller tells, after every change of its registers, whether it has an
+  // interrupt the CPU would take now if its interrupt flag were set.
+  void set_interrupt_pending(bool pending) { interrupt_pending_ = pending; }
 
   Pic& pic();
   Pit& pit();
@@ -340,25 +342,89 @@ class Machine {
   void window();
 
  private:
+  friend class Snapshot;
+  // The core's own bookkeeping beside memory and devices, for platform/snapshot.h. Restoring it
+  // reads every attached device's schedule again, so the devices are restored first.
+  struct CoreState;
+  std::shared_ptr<const CoreState> save_core() const;
+  void restore_core(const CoreState& state);
+
   struct Impl;
+  class FlagsSaved;                // the interrupt flag as INT or an interrupt pushes it
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
-  void catch_up(Time upto);         // every device with lazily kept work due by `upto` syncs
-  void catch_up_all(Time upto);     // catch_up() past its quiet case
+  void catch_up(Time upto) {        // every device with lazily kept work due by `upto` syncs
+    if (sync_horizon_ > upto) return;
+    catch_up_due(upto);
+  }
+  void catch_up_due(Time upto);     // catch_up() past its quiet case
+  void catch_up_all(Time upto);
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
-  void pay(Time cost);              // advance(), inlined into the port accesses
+  // Most windows find nothing to do: no event and no catching up due by the target (the window
+  // horizon), no interrupt that could be taken. Then the clock just moves.
+  void pay(Time cost) {             // advance(), inlined into the port accesses
+    const Time target = now_ + cost;
+    if (target < window_horizon_ && !(interrupt_flag_ & interrupt_pending_)) {
+      now_ = target;
+      return;
+    }
+    advance_to(target);
+  }
+  void set_interrupt_flag(bool on) { interrupt_flag_ = on; }
+  uint8_t in8_polled(Device* device, uint16_t port, uint8_t value);  // in8() of a port read again
 
   MachineConfig config_;
   Host* host_;
   std::unique_ptr<Host> default_host_;
   std::vector<uint8_t> memory_;
   bool interrupt_flag_ = true;
+  bool interrupt_pending_ = false;
   bool realtime_ = false;
   Time now_ = 0;
+  // What the inline paths read: the port bus (owned by impl_), the earliest event or sync over
+  // the schedule (0 while the schedule must be read again, and always on a real-time machine,
+  // where every window looks at the host clock) and the earliest sync alone (0 while stale).
+  Device** ports_ = nullptr;
+  Time window_horizon_ = 0;
+  Time sync_horizon_ = 0;
+  // Poll detection: the sequence number counts every program-visible call; an in8() of the
+  // port, value and sequence of the previous one is a poll.
+  uint64_t call_sequence_ = 0;
+  uint64_t last_in_sequence_ = ~uint64_t{0};
+  uint16_t last_in_port_ = 0;
+  uint8_t last_in_value_ = 0;
   std::unique_ptr<Impl> impl_;
 };
+
+// Every port access of the program: inline, so that a quiet access (no event, catching up or
+// interrupt due) costs the device's own work and a few compares.
+inline uint8_t Machine::in8(uint16_t port) {
+  Device* device = ports_[port];
+  uint8_t value = 0xFF;
+  if (device) {
+    catch_up(now_);
+    value = device->in(port);
+  }
+  if (device && port == last_in_port_ && call_sequence_ == last_in_sequence_ && value == last_in_value_) [[unlikely]] {
+    return in8_polled(device, port, value);
+  }
+  last_in_sequence_ = ++call_sequence_;
+  last_in_port_ = port;
+  last_in_value_ = value;
+  pay(PORT_ACCESS_COST);
+  return value;
+}
+
+inline void Machine::out8(uint16_t port, uint8_t value) {
+  ++call_sequence_;
+  if (Device* device = ports_[port]) {
+    catch_up(now_);
+    device->out(port, value);
+  }
+  pay(PORT_ACCESS_COST);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The program's view: calls on the machine the program runs on. One machine is current at a

@@ -41,7 +41,7 @@ struct Ocw3 {
 };
 }  // namespace
 
-Pic::Pic(Machine& machine) {
+Pic::Pic(Machine& machine) : machine_(machine) {
   master_.vector_base = 0x08;
   slave_.vector_base = 0x70;
   // As the BIOS leaves them: timer, keyboard and the cascade open, everything else masked
@@ -62,24 +62,12 @@ int Pic::pending_line(const Chip& chip, uint8_t extra_requests) {
   return (chip.isr & bit(line)) ? -1 : line;
 }
 
-void Pic::raise(uint8_t line) {
-  if (line < 8) master_.irr |= bit(line);
-  else slave_.irr |= bit(line & 7);
-  requests_changed();
-}
-
-void Pic::withdraw(uint8_t line) {
-  if (line < 8) master_.irr &= static_cast<uint8_t>(~bit(line));
-  else slave_.irr &= static_cast<uint8_t>(~bit(line & 7));
-  requests_changed();
-}
-
 int Pic::acknowledge() {
-  const int line = pending_line(master_, slave_output());
+  const int slave_line = pending_line(slave_, 0);
+  const int line = pending_line(master_, slave_line >= 0 ? CASCADE_BIT : 0);
   if (line < 0) return -1;
   master_.isr |= bit(line);
   if (line == 2 && !(master_.irr & CASCADE_BIT)) {
-    const int slave_line = pending_line(slave_, 0);
     slave_.irr &= static_cast<uint8_t>(~bit(slave_line));
     slave_.isr |= bit(slave_line);
     requests_changed();
@@ -108,20 +96,23 @@ void Pic::write_command(Chip& chip, uint8_t value) {
       if (ocw3.selects_read_register()) chip.read_isr = ocw3.reads_in_service();
       return;
     }
-    case CommandWord::Ocw2: {
-      // End of interrupt. Non-specific (and its rotating form, taken as plain) clears the
-      // highest-priority line in service; specific names the line. The priority rotations
-      // without an end of interrupt change nothing here.
-      const Ocw2 ocw2{value};
-      if (!ocw2.end_of_interrupt()) return;
-      if (ocw2.specific()) {
-        chip.isr &= static_cast<uint8_t>(~bit(ocw2.level()));
-        return;
-      }
-      chip.isr &= static_cast<uint8_t>(chip.isr - 1);  // the lowest set bit: the highest priority
+    case CommandWord::Ocw2:
+      end_of_interrupt(chip, value);
       return;
-    }
   }
+}
+
+// End of interrupt. Non-specific (and its rotating form, taken as plain) clears the
+// highest-priority line in service; specific names the line. The priority rotations without an
+// end of interrupt change nothing here.
+void Pic::end_of_interrupt(Chip& chip, uint8_t value) {
+  const Ocw2 ocw2{value};
+  if (!ocw2.end_of_interrupt()) return;
+  if (ocw2.specific()) {
+    chip.isr &= static_cast<uint8_t>(~bit(ocw2.level()));
+    return;
+  }
+  chip.isr &= static_cast<uint8_t>(chip.isr - 1);  // the lowest set bit: the highest priority
 }
 
 void Pic::write_data(Chip& chip, uint8_t value) {
@@ -154,6 +145,10 @@ uint8_t Pic::in(uint16_t port) {
 
 void Pic::out(uint16_t port, uint8_t value) {
   Chip& chip = (port & 0x80) ? slave_ : master_;
+  if (!(port & 1) && command_word(value) == CommandWord::Ocw2) {
+    end_of_interrupt(chip, value);  // the in-service register only: no request or mask moves
+    return;
+  }
   if (port & 1) write_data(chip, value);
   else write_command(chip, value);
   requests_changed();  // a mask write or an initialisation

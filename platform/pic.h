@@ -23,10 +23,16 @@ class Pic : public Device {
   void out(uint16_t port, uint8_t value) override;
 
   // Lines 0-15 as the machine numbers them (8-15 on the slave).
-  void raise(uint8_t line);
-  void withdraw(uint8_t line);
+  void raise(uint8_t line) {
+    chip_of(line).irr |= line_bit(line);
+    requests_changed();
+  }
+  void withdraw(uint8_t line) {
+    chip_of(line).irr &= static_cast<uint8_t>(~line_bit(line));
+    requests_changed();
+  }
 
-  // True when some unmasked request could be taken (cheap test for every interrupt window).
+  // True when some unmasked request could be taken (the machine is told of every change).
   bool may_interrupt() const { return unmasked_request_; }
   // The CPU's interrupt acknowledge: the vector of the request to take now, marking it in
   // service, or -1 when nothing may interrupt.
@@ -46,16 +52,23 @@ class Pic : public Device {
     bool single = false;
     bool read_isr = false;    // OCW3 selects which register a read of the even port returns
   };
+  Chip& chip_of(uint8_t line) { return line < 8 ? master_ : slave_; }
+  static uint8_t line_bit(uint8_t line) { return static_cast<uint8_t>(1u << (line & 7)); }
   // The line this chip would present now (highest priority, unmasked, not held off), or -1.
   static int pending_line(const Chip& chip, uint8_t extra_requests);
   static void write_command(Chip& chip, uint8_t value);
+  static void end_of_interrupt(Chip& chip, uint8_t ocw2);
   static void write_data(Chip& chip, uint8_t value);
   uint8_t slave_output() const { return pending_line(slave_, 0) >= 0 ? 0x04 : 0x00; }
-  // Kept after every change of a request or mask register, for may_interrupt().
+  // Kept after every change of a request or mask register; the machine hears when it flips.
   void requests_changed() {
-    unmasked_request_ = (master_.irr & ~master_.imr) != 0 || (slave_.irr & ~slave_.imr) != 0;
+    const bool unmasked = (master_.irr & ~master_.imr) != 0 || (slave_.irr & ~slave_.imr) != 0;
+    if (unmasked == unmasked_request_) return;
+    unmasked_request_ = unmasked;
+    machine_.set_interrupt_pending(unmasked);
   }
 
+  Machine& machine_;
   Chip master_;
   Chip slave_;
   bool unmasked_request_ = false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/arith.h"
 #include "sound/file_reader.h"
 #include "sound/state.h"
 
@@ -62,7 +63,7 @@ bool set_up_store() {
 // The file's byte as the store keeps it: signed, halved, scaled by the effect gain.
 uint8_t stored_sample(uint8_t file_byte, uint8_t flags, uint8_t effect_gain) {
   if (flags & UNSIGNED_SAMPLES) file_byte ^= 0x80;
-  const int half = static_cast<int8_t>(file_byte) >> 1;  // arithmetic
+  const int half = platform::as_signed(file_byte) >> 1;  // arithmetic
   const auto product = static_cast<int16_t>(half * (effect_gain + 1));
   return static_cast<uint8_t>(static_cast<uint16_t>(product) >> 8);
 }

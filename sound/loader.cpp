@@ -16,7 +16,6 @@ namespace sound {
 
 namespace {
 
-constexpr uint8_t DOS_SERVICES = 0x21;
 constexpr uint8_t OPEN_READ = 0;
 
 constexpr int TITLE_WORDS = 10;

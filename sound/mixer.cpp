@@ -18,7 +18,7 @@ static_assert(std::endian::native == std::endian::little, "the mixer copies pair
 
 // Signed byte arithmetic as the 8086 does it.
 using platform::as_signed;
-constexpr uint8_t as_byte(int v) { return static_cast<uint8_t>(v); }
+using platform::wrap8;
 constexpr int8_t arithmetic_half(int8_t v) { return static_cast<int8_t>(v >> 1); }  // floors
 constexpr uint16_t pair_word(uint8_t first, uint8_t second) {
   return static_cast<uint16_t>(first | (second << 8));
@@ -210,8 +210,8 @@ void mix_effect(EffectVoice& voice, const Pass& pass, bool mono) {
     }
     uint8_t& first = pass.out.byte(at);
     uint8_t& second = pass.out.byte(static_cast<uint16_t>(at + 1));
-    first = as_byte(arithmetic_half(as_signed(first)));
-    second = as_byte(arithmetic_half(as_signed(second)));
+    first = wrap8(arithmetic_half(as_signed(first)));
+    second = wrap8(arithmetic_half(as_signed(second)));
     const bool last = take(e2);
     uint16_t sum = static_cast<uint16_t>(pass.out.word(at) + pair_word(e1, e2));
     if (mono) sum ^= PAIR_FLIP;

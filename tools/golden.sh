@@ -9,6 +9,8 @@
 # markers.tsv and textpage.bin; then for KALVOR.MOD (BIN_DIR/KALVOR.MOD) and every MODULE given:
 # player --render and player --trace. Default extra modules: three of Debian's tecnoballz-data,
 # when installed. Runs go under env -i so that the host environment cannot move the program.
+# GOLDEN_PNG=pixels hashes each PNG's decoded pixels instead of its bytes (needs ffmpeg): for a
+# change of how frames are compressed, which changes the files but must not change a pixel.
 set -euo pipefail
 
 usage() { echo "usage: $0 record|compare BIN_DIR FILE [MODULE ...]" >&2; exit 2; }
@@ -27,6 +29,8 @@ else
   done
 fi
 
+pixels=0
+[ "${GOLDEN_PNG:-bytes}" = pixels ] && pixels=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$work/golden.txt
@@ -34,8 +38,17 @@ out=$work/golden.txt
 
 hash_dir() {  # every file under $1, named with prefix $2
   (cd "$1" && find . -type f | LC_ALL=C sort | while read -r f; do
+     case "$f" in *.png) [ "$pixels" = 1 ] && continue ;; esac
      printf '%s  %s/%s\n' "$(sha256sum "$f" | cut -d' ' -f1)" "$2" "${f#./}"
    done) >>"$out"
+  [ "$pixels" = 1 ] || return 0
+  # The decoded pictures, one MD5 per PNG in name order: ffmpeg reads them as one sequence
+  # (keeping each one's size) far faster than one decoder run per file.
+  (cd "$1" && find . -name '*.png' | LC_ALL=C sort >"$work/pngs"
+   [ -s "$work/pngs" ] || exit 0
+   ffmpeg -hide_banner -loglevel error -pattern_type glob -i "$PWD/frames/*.png" -autoscale 0 -fps_mode passthrough \
+       -f framemd5 - | grep -v '^#' | awk -F', *' '{ print $6 }' | paste -d' ' - "$work/pngs" |
+     awk -v p="$2" '{ sub("^\\./", "", $2); printf "%s  %s/%s (pixels)\n", $1, p, $2 }') >>"$out"
 }
 
 run() { env -i PATH="$PATH" HOME="$work" "$@"; }

@@ -119,23 +119,37 @@ void scale_sharp(const RgbImage& in, int out_width, int out_height, RgbImage& ou
   if (out.width != out_width || out.height != out_height) out.resize(out_width, out_height);
   const std::vector<Tap> xs = sharp_taps(in.width, out_width);
   const std::vector<Tap> ys = sharp_taps(in.height, out_height);
-  std::vector<int> row_a(static_cast<size_t>(out_width) * 3), row_b(row_a.size());
-  auto horizontal = [&](int y, std::vector<int>& row) {
-    for (int x = 0; x < out_width; ++x) {
-      const Tap& t = xs[static_cast<size_t>(x)];
-      const uint8_t* a = in.pixel(t.first, y);
-      const uint8_t* b = in.pixel(t.second, y);
-      for (int c = 0; c < 3; ++c) row[static_cast<size_t>(x * 3 + c)] = a[c] * (256 - t.weight) + b[c] * t.weight;
+  // Each source row is scaled across once and kept while the output rows that lie between it
+  // and its neighbour are blended: output rows come in order, so two rows of cache suffice.
+  const size_t row_size = static_cast<size_t>(out_width) * 3;
+  std::vector<uint32_t> cache[2] = {std::vector<uint32_t>(row_size), std::vector<uint32_t>(row_size)};
+  int cached[2] = {-1, -1};
+  auto across = [&](int y, int keep) -> const uint32_t* {
+    for (int slot = 0; slot < 2; ++slot) {
+      if (cached[slot] == y) return cache[slot].data();
     }
+    const int slot = cached[0] == keep ? 1 : 0;
+    uint32_t* row = cache[slot].data();
+    const uint8_t* src = in.pixel(0, y);
+    for (int x = 0; x < out_width; ++x, row += 3) {
+      const Tap& t = xs[static_cast<size_t>(x)];
+      const uint8_t* a = src + t.first * 3;
+      const uint8_t* b = src + t.second * 3;
+      const uint32_t wa = static_cast<uint32_t>(256 - t.weight), wb = static_cast<uint32_t>(t.weight);
+      row[0] = a[0] * wa + b[0] * wb;
+      row[1] = a[1] * wa + b[1] * wb;
+      row[2] = a[2] * wa + b[2] * wb;
+    }
+    cached[slot] = y;
+    return cache[slot].data();
   };
   for (int y = 0; y < out_height; ++y) {
     const Tap& t = ys[static_cast<size_t>(y)];
-    horizontal(t.first, row_a);
-    horizontal(t.second, row_b);
+    const uint32_t* a = across(t.first, t.second);
+    const uint32_t* b = across(t.second, t.first);
+    const uint32_t wa = static_cast<uint32_t>(256 - t.weight), wb = static_cast<uint32_t>(t.weight);
     uint8_t* dst = out.pixel(0, y);
-    for (size_t i = 0; i < row_a.size(); ++i) {
-      dst[i] = static_cast<uint8_t>((row_a[i] * (256 - t.weight) + row_b[i] * t.weight + 32768) >> 16);
-    }
+    for (size_t i = 0; i < row_size; ++i) dst[i] = static_cast<uint8_t>((a[i] * wa + b[i] * wb + 32768) >> 16);
   }
 }
 

@@ -91,6 +91,7 @@ void OfflineHost::set_stretch(SeekPoint from, std::optional<SeekPoint> to) {
 }
 
 OfflineHost::~OfflineHost() {
+  frame_workers_.reset();  // they write to the encoder and the frames directory
   if (encoder_) pclose(encoder_);
   if (markers_) std::fclose(markers_);
   if (lock_fd_ >= 0) close(lock_fd_);
@@ -149,7 +150,7 @@ bool OfflineHost::open(std::string& error) {
         std::to_string(display_width(settings_.scale)) + "x" + std::to_string(display_height(settings_.scale)) +
         // The retrace rate exactly: the dot clock over the dots of one frame.
         " -framerate " + std::to_string(VGA_DOT_CLOCK_HZ) + "/" + std::to_string(VGA_DOTS_PER_LINE * VGA_LINES_PER_FRAME) +
-        " -i - -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p " + shell_quote(video_temp_path_);
+        " -i - " + picture_encoder_options() + " " + shell_quote(video_temp_path_);
     std::signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write, not a kill
     // In a session of its own the encoder does not see the terminal's Ctrl+C: the run stops at
     // the next retrace and the encoder finishes the frames it was given.
@@ -159,6 +160,9 @@ bool OfflineHost::open(std::string& error) {
       error = "cannot start ffmpeg";
       return false;
     }
+    // One worker: the encoder takes the frames in order.
+    frame_workers_ = std::make_unique<FrameWorkers>(
+        [this](const RgbImage& frame, const std::string&) { return encode_frame(frame); }, 1);
   } else {
     const fs::path dir = settings_.target;
     frames_dir_ = (dir / "frames").string();
@@ -183,6 +187,8 @@ bool OfflineHost::open(std::string& error) {
       error = "cannot write " + markers_path + ": " + std::strerror(errno);
       return false;
     }
+    frame_workers_ = std::make_unique<FrameWorkers>(
+        [this](const RgbImage& frame, const std::string& path) { return write_png_frame(frame, path); });
     std::fputs(position_probe_ ? "frame\ttime\tlabel\torder\trow\n" : "frame\ttime\tlabel\n", markers_);
     std::fflush(markers_);
   }
@@ -194,21 +200,29 @@ void OfflineHost::fail(const std::string& message) {
   if (error_.empty()) error_ = message;
 }
 
+// Under its own name only once whole: a killed export leaves no half frame.
+std::string OfflineHost::write_png_frame(const RgbImage& frame, const std::string& path) const {
+  const std::string part = path + ".part";
+  if (write_png(part, frame, FRAME_PNG_COMPRESSION) && std::rename(part.c_str(), path.c_str()) == 0) return {};
+  return "cannot write " + path + ": " + std::strerror(errno);
+}
+
+std::string OfflineHost::encode_frame(const RgbImage& frame) {
+  scale_sharp(frame, display_width(settings_.scale), display_height(settings_.scale), scaled_);
+  if (std::fwrite(scaled_.rgb.data(), 1, scaled_.rgb.size(), encoder_) == scaled_.rgb.size()) return {};
+  return "ffmpeg stopped taking frames (see its message above)";
+}
+
 void OfflineHost::write_frame(const VideoFrame& frame) {
   render_frame(frame, frame_);
-  if (video_file_) {
-    scale_sharp(frame_, display_width(settings_.scale), display_height(settings_.scale), scaled_);
-    if (std::fwrite(scaled_.rgb.data(), 1, scaled_.rgb.size(), encoder_) != scaled_.rgb.size()) {
-      fail("ffmpeg stopped taking frames (see its message above)");
-    }
-  } else {
-    // Under its own name only once whole: a killed export leaves no half frame.
-    const std::string path = frames_dir_ + "/" + frame_name(frame.number);
-    const std::string part = path + ".part";
-    if (!write_png(part, frame_, FRAME_PNG_COMPRESSION) || std::rename(part.c_str(), path.c_str()) != 0) {
-      fail("cannot write " + path + ": " + std::strerror(errno));
-    }
-  }
+  frame_workers_->submit(video_file_ ? std::string() : frames_dir_ + "/" + frame_name(frame.number), std::move(frame_));
+  if (const std::string why = frame_workers_->failure(); !why.empty()) fail(why);
+}
+
+void OfflineHost::finish_frames() {
+  if (!frame_workers_) return;
+  frame_workers_->finish();
+  if (const std::string why = frame_workers_->failure(); !why.empty()) fail(why);
 }
 
 void OfflineHost::video_frame(const VideoFrame& frame) {
@@ -376,6 +390,7 @@ void OfflineHost::pad_audio_to_last_frame() {
 }
 
 bool OfflineHost::finish_video(bool complete) {
+  finish_frames();
   const bool had_audio = wav_.is_open() || fs::exists(audio_path_);
   const int status = encoder_ ? pclose(encoder_) : -1;
   encoder_ = nullptr;
@@ -395,6 +410,7 @@ bool OfflineHost::finish_video(bool complete) {
 }
 
 bool OfflineHost::finish_directory(const uint8_t* text_page) {
+  finish_frames();
   if (markers_ && std::fclose(markers_) != 0) fail("cannot write markers.tsv");
   markers_ = nullptr;
   const std::string page_path = (fs::path(settings_.target) / "textpage.bin").string();

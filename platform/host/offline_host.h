@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/frame_workers.h"
 #include "platform/host/frame_render.h"
 #include "platform/host/music_watchdog.h"
 #include "platform/host/progress.h"
@@ -50,7 +51,9 @@ constexpr size_t TEXT_PAGE_BYTES = 4000;
 
 struct OfflineSettings {
   std::string target;  // a directory, or a video file name
-  int scale = 3;       // video size: 320x240 per unit
+  // Video size: 320x240 per unit. 640x480 by default: the encoder's work and the file grow with
+  // the pixels, and a player scales the picture to its screen in any case.
+  int scale = 2;
   bool progress = true;
   Time time_limit = 0; // machine time after which the run is ended (0: none)
 };
@@ -118,6 +121,9 @@ class OfflineHost : public Host {
   void pad_audio_to_last_frame();
   bool finish_video(bool complete);
   bool finish_directory(const uint8_t* text_page);
+  void finish_frames();
+  std::string write_png_frame(const RgbImage& frame, const std::string& path) const;
+  std::string encode_frame(const RgbImage& frame);
 
   OfflineSettings settings_;
   bool video_file_ = false;
@@ -136,9 +142,10 @@ class OfflineHost : public Host {
   Time last_frame_time_ = 0;
   Time last_frame_end_ = 0;
   uint64_t frames_ = 0;
-  RgbImage frame_, scaled_;
+  RgbImage frame_, scaled_;  // scaled_: the encoder's worker's
   std::string error_;
   std::unique_ptr<Progress> progress_;
+  std::unique_ptr<FrameWorkers> frame_workers_;  // the PNG writers, or the one feeding the encoder
 
   // The stretch. The audio stream is the whole run's (silence from machine time 0, then the
   // card's bytes), counted in bytes; the part from the stretch's start up to its end is written.

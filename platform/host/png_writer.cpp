@@ -18,6 +18,10 @@ bool write_png(const std::string& path, const RgbImage& image, int compression) 
   if (ok && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file);
     png_set_compression_level(png, compression);
+    // One filter for every row: libpng's default tries all five on each row and keeps the
+    // smallest, which costs more than the compression itself. Pictures of flat colour runs
+    // compress about as well with the left neighbour's difference alone.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -1,6 +1,5 @@
 #include "platform/host/realtime_host.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "platform/host/pc_keys.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/program_name.h"
+#include "platform/host/sdl_library.h"
 #include "platform/host/stop_signal.h"
 
 namespace platform::host {
@@ -76,6 +76,9 @@ class QuietStderr {
  private:
   int saved_;
 };
+
+// Set by the first host that needs a window or audio; every SDL call comes after that.
+const SdlLibrary* sdl = nullptr;
 
 class SteadyTime : public TimeSource {
  public:
@@ -134,9 +137,10 @@ struct RealtimeHost::Impl {
   // --- window
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame_texture = nullptr;   // the frame in its own pixels
-  SDL_Texture* sharp_texture = nullptr;   // the frame repeated a whole number of times
-  int frame_w = 0, frame_h = 0, sharp_w = 0, sharp_h = 0;
+  SDL_Texture* texture = nullptr;  // the picture at the size it is shown
+  int texture_w = 0, texture_h = 0;
+  RgbImage scaled_image;           // display thread
+  bool redraw = false;             // the window lost or changed what it showed
   // The machine runs on a thread of its own while this (the window's) thread shows its frames:
   // a slow present never holds the machine, and so never the card's bytes, up.
   std::atomic<bool> closed{false};
@@ -161,7 +165,8 @@ struct RealtimeHost::Impl {
   bool playing = false;                  // the device is open and unpaused
   std::atomic<bool> consuming{false};     // the device has begun taking bytes from the queue
   int64_t start_wait_since_ns = 0;
-  bool audio_failed_said = false;
+  // Once per process: a player runs one host per file, and the missing device is the same for all.
+  static inline bool audio_failed_said = false;
   std::unique_ptr<AudioQueue> queue;
   // A take that found the queue short is an underrun only if the card goes on playing after it:
   // when the card stops (the end of the music) the queue drains by design.
@@ -203,7 +208,7 @@ struct RealtimeHost::Impl {
   }
 
   void close_audio() {
-    if (device) SDL_CloseAudioDevice(device);
+    if (device) sdl->CloseAudioDevice(device);
     device = 0;
     playing = false;
     consuming = false;
@@ -229,13 +234,13 @@ struct RealtimeHost::Impl {
     SDL_AudioSpec want = device_spec(static_cast<int>(rate / static_cast<uint32_t>(channels)), channels, this);
     {
       const QuietStderr quiet;
-      device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
+      device = sdl->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
     }
     // Opening took host time the machine did not live through.
     clock.hold(host_ns());
     if (!device) {
       if (!audio_failed_said) {
-        std::fprintf(stderr, "%s: no audio device (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
+        std::fprintf(stderr, "%s: no audio device (%s); playing on without sound\n", program_name().c_str(), sdl->GetError());
         audio_failed_said = true;
       }
       return;
@@ -262,30 +267,10 @@ struct RealtimeHost::Impl {
     return queue && byte_rate ? static_cast<double>(queue->size()) / byte_rate : 0;
   }
 
-  // Sharp scaling in two steps on the GPU: nearest to the smallest whole multiple that covers
-  // the picture area, then linear down to it.
-  void ensure_textures(int w, int h, int out_w, int out_h) {
-    if (w != frame_w || h != frame_h) {
-      if (frame_texture) SDL_DestroyTexture(frame_texture);
-      frame_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w, h);
-      SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
-      frame_w = w;
-      frame_h = h;
-    }
-    const int kw = std::max(1, (out_w + w - 1) / w) * w, kh = std::max(1, (out_h + h - 1) / h) * h;
-    if (kw != sharp_w || kh != sharp_h) {
-      if (sharp_texture) SDL_DestroyTexture(sharp_texture);
-      sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kw, kh);
-      if (sharp_texture) SDL_SetTextureScaleMode(sharp_texture, SDL_ScaleModeLinear);
-      sharp_w = kw;
-      sharp_h = kh;
-    }
-  }
-
   // The largest 4:3 area of the window, centred; the rest stays black.
   SDL_Rect picture_area() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    sdl->GetRendererOutputSize(renderer, &w, &h);
     SDL_Rect r{0, 0, w, w * 3 / 4};
     if (r.h > h) {
       r.h = h;
@@ -296,23 +281,28 @@ struct RealtimeHost::Impl {
     return r;
   }
 
+  // The picture is scaled sharp here, as the video export and the screenshots scale it, and
+  // shown pixel for pixel: the same pixels on every renderer, and on a software one (a virtual
+  // X server's) a fraction of the cost of scaling on the renderer in two passes.
   void present() {
     const SDL_Rect area = picture_area();
-    ensure_textures(frame_image.width, frame_image.height, area.w, area.h);
-    SDL_UpdateTexture(frame_texture, nullptr, frame_image.rgb.data(), frame_image.width * 3);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (sharp_texture) {
-      SDL_SetRenderTarget(renderer, sharp_texture);
-      SDL_RenderCopy(renderer, frame_texture, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, sharp_texture, nullptr, &area);
-    } else {
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, frame_texture, nullptr, &area);
+    if (area.w <= 0 || area.h <= 0) return;
+    scale_sharp(frame_image, area.w, area.h, scaled_image);
+    if (area.w != texture_w || area.h != texture_h) {
+      if (texture) sdl->DestroyTexture(texture);
+      texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+      texture_w = area.w;
+      texture_h = area.h;
+    }
+    sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    sdl->RenderClear(renderer);
+    if (texture) {
+      sdl->UpdateTexture(texture, nullptr, scaled_image.rgb.data(), area.w * 3);
+      sdl->RenderCopy(renderer, texture, nullptr, &area);
     }
     if (steady_time.now_ns() < bar_until_ns) draw_bar(area);
-    SDL_RenderPresent(renderer);
+    sdl->RenderPresent(renderer);
+    redraw = false;
   }
 
   SDL_Rect bar_area(const SDL_Rect& picture) const {
@@ -323,18 +313,18 @@ struct RealtimeHost::Impl {
   void draw_bar(const SDL_Rect& picture) {
     const SDL_Rect bar = bar_area(picture);
     if (bar.w != bar_w || bar.h != bar_h || !bar_texture) {
-      if (bar_texture) SDL_DestroyTexture(bar_texture);
-      bar_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, bar.w, bar.h);
+      if (bar_texture) sdl->DestroyTexture(bar_texture);
+      bar_texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, bar.w, bar.h);
       if (!bar_texture) return;
-      SDL_SetTextureBlendMode(bar_texture, SDL_BLENDMODE_BLEND);
+      sdl->SetTextureBlendMode(bar_texture, SDL_BLENDMODE_BLEND);
       bar_w = bar.w;
       bar_h = bar.h;
     }
     TimelineState state = shown_state;
     state.paused = is_paused();
     draw_timeline_bar(timeline, state, bar.w, bar.h, bar_rgba);
-    SDL_UpdateTexture(bar_texture, nullptr, bar_rgba.data(), bar.w * 4);
-    SDL_RenderCopy(renderer, bar_texture, nullptr, &bar);
+    sdl->UpdateTexture(bar_texture, nullptr, bar_rgba.data(), bar.w * 4);
+    sdl->RenderCopy(renderer, bar_texture, nullptr, &bar);
   }
 
   bool is_paused() const {
@@ -393,10 +383,10 @@ struct RealtimeHost::Impl {
     fast_forward = false;
     clock.reset(host_ns(), frame_time);
     if (device) {
-      SDL_LockAudioDevice(device);
+      sdl->LockAudioDevice(device);
       queue = std::make_unique<AudioQueue>(queue->capacity());
       consuming = false;
-      SDL_UnlockAudioDevice(device);
+      sdl->UnlockAudioDevice(device);
       playing = false;
     }
     const std::lock_guard<std::mutex> lock(control);
@@ -422,8 +412,8 @@ struct RealtimeHost::Impl {
   // Window coordinates of a mouse event in the renderer's pixels (they differ on high-DPI screens).
   SDL_Point renderer_point(int x, int y) const {
     int ww = 0, wh = 0, rw = 0, rh = 0;
-    SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer, &rw, &rh);
+    sdl->GetWindowSize(window, &ww, &wh);
+    sdl->GetRendererOutputSize(renderer, &rw, &rh);
     if (ww <= 0 || wh <= 0) return {x, y};
     return {x * rw / ww, y * rh / wh};
   }
@@ -459,17 +449,20 @@ struct RealtimeHost::Impl {
 
   void show_pointer(bool shown) {
     if (shown == pointer_shown) return;
-    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+    sdl->ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
     pointer_shown = shown;
   }
 
   void pump_events() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl->PollEvent(&e)) {
       if (e.type == SDL_MOUSEMOTION) {
-        pointer_moved_ms = SDL_GetTicks();
+        pointer_moved_ms = sdl->GetTicks();
         show_pointer(true);
         show_bar();
+      } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                               e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        redraw = true;
       } else if (e.type == SDL_QUIT ||
           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
         closed = true;
@@ -483,8 +476,8 @@ struct RealtimeHost::Impl {
         show_bar();
         if (host_key(sym, mod)) continue;
         if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-          const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          const bool full = sdl->GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          sdl->SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else if (sym == SDLK_F5 && (mod & KMOD_CTRL)) {
           if (video_ready) screenshot();
         } else if (sym > 0 && sym < 0x80 && !(mod & (KMOD_CTRL | KMOD_ALT))) {
@@ -493,14 +486,14 @@ struct RealtimeHost::Impl {
         }
       }
     }
-    if (pointer_shown && SDL_GetTicks() - pointer_moved_ms >= POINTER_REST_MS) show_pointer(false);
+    if (pointer_shown && sdl->GetTicks() - pointer_moved_ms >= POINTER_REST_MS) show_pointer(false);
   }
 
   // The scale asked for, brought down to fit the desktop's usable area (the screen less panels
   // and docks), said once when it is.
   int scale_for_desktop(int asked) const {
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked;
+    if (sdl->GetDisplayUsableBounds(0, &usable) != 0) return asked;
     const int scale = fitting_scale(asked, usable.w, usable.h);
     if (scale != asked) {
       std::fprintf(stderr, "%s: --scale %d (%dx%d) does not fit the desktop's usable area (%dx%d); using --scale %d (%dx%d)\n",
@@ -571,58 +564,69 @@ void RealtimeHost::marker(Time time, uint64_t frame, std::string_view label) {
 RealtimeHost::~RealtimeHost() {
   Impl& s = *impl_;
   s.close_audio();
-  if (s.bar_texture) SDL_DestroyTexture(s.bar_texture);
-  if (s.sharp_texture) SDL_DestroyTexture(s.sharp_texture);
-  if (s.frame_texture) SDL_DestroyTexture(s.frame_texture);
-  if (s.renderer) SDL_DestroyRenderer(s.renderer);
-  if (s.window) SDL_DestroyWindow(s.window);
-  if (s.window || s.audio_subsystem) SDL_Quit();
+  if (s.bar_texture) sdl->DestroyTexture(s.bar_texture);
+  if (s.texture) sdl->DestroyTexture(s.texture);
+  if (s.renderer) sdl->DestroyRenderer(s.renderer);
+  if (s.window) sdl->DestroyWindow(s.window);
+  if (s.window || s.audio_subsystem) sdl->Quit();
 }
 
 bool RealtimeHost::open(std::string& error) {
   Impl& s = *impl_;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the host's stop request
+  if (s.settings.window || s.settings.audio) {
+    std::string missing;
+    sdl = load_sdl(missing);
+    if (!sdl && s.settings.window) {
+      error = missing;
+      return false;
+    }
+    if (!sdl) {
+      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), missing.c_str());
+      s.settings.audio = false;
+      s.audio_failed_said = true;
+    }
+  }
+  if (sdl) sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C is the host's stop request
   if (s.settings.window) {
     const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     // Without a Wayland session, do not let the Wayland client library complain about it.
-    if (!driver_chosen && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = SDL_GetError();
+    if (!driver_chosen && !std::getenv("WAYLAND_DISPLAY")) sdl->SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = sdl->GetError();
       return false;
     }
     // SDL's last resorts draw nowhere: unless asked for, they are no display.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const std::string driver = sdl->GetCurrentVideoDriver() ? sdl->GetCurrentVideoDriver() : "";
     if (!driver_chosen && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      sdl->QuitSubSystem(SDL_INIT_VIDEO);
       error = "no X11, Wayland or console display";
       return false;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (s.settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int scale = s.scale_for_desktop(s.settings.scale);
-    s.window = SDL_CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    s.window = sdl->CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 display_width(scale), display_height(scale), flags);
-    s.pointer_moved_ms = SDL_GetTicks();
-    if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (s.window && !s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    s.pointer_moved_ms = sdl->GetTicks();
+    if (s.window) s.renderer = sdl->CreateRenderer(s.window, -1, 0);
     if (!s.renderer) {
-      error = SDL_GetError();
-      if (s.window) SDL_DestroyWindow(s.window);
+      error = sdl->GetError();
+      if (s.window) sdl->DestroyWindow(s.window);
       s.window = nullptr;
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      sdl->QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderPresent(s.renderer);
+    sdl->SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    sdl->RenderClear(s.renderer);
+    sdl->RenderPresent(s.renderer);
   }
   if (s.settings.audio) {
     {
       const QuietStderr quiet;
-      s.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      s.audio_subsystem = sdl->InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     if (!s.audio_subsystem) {
-      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), SDL_GetError());
+      std::fprintf(stderr, "%s: no audio (%s); playing on without sound\n", program_name().c_str(), sdl->GetError());
       s.audio_failed_said = true;
     }
   }
@@ -688,18 +692,19 @@ void RealtimeHost::run(const std::function<void()>& machine_work) {
     // Wake for each new frame; between frames (a machine held up) keep the window answering.
     s.frame_waiting.wait_for(lock, DISPLAY_IDLE_WAIT, [&] { return s.next_frame_new || s.machine_done; });
     if (s.machine_done) break;
-    const bool fresh = s.next_frame_new;
-    if (fresh) {
+    // Most loops draw every second retrace: the frames between are the same picture again,
+    // and showing it again would change nothing on the screen.
+    bool changed = false;
+    if (s.next_frame_new) {
       std::swap(s.next_frame, s.frame_image);
       s.shown_state = s.next_state;
       s.next_frame_new = false;
+      changed = s.frame_image.rgb != s.next_frame.rgb;
+      s.video_ready = true;
     }
     lock.unlock();
     // While paused no frame comes: the bar still shows and hides.
-    if (fresh || (s.video_ready && s.bar_changing())) {
-      s.video_ready = true;
-      s.present();
-    }
+    if (changed || (s.video_ready && (s.redraw || s.bar_changing()))) s.present();
     s.pump_events();
   }
   machine_thread.join();
@@ -722,7 +727,7 @@ void RealtimeHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate,
     s.start_wait_since_ns = s.host_ns();
     s.smoothed_level = AUDIO_TARGET_SECONDS;
     s.stats.lowest_ms = s.stats.highest_ms = AUDIO_START_SECONDS * 1000;
-    SDL_PauseAudioDevice(s.device, 0);
+    sdl->PauseAudioDevice(s.device, 0);
   }
 }
 

@@ -15,6 +15,12 @@ struct VideoFormat {
   std::string_view audio;
 };
 
+// Pixel art's colour changes from one pixel to the next: full-resolution chroma (4:4:4) keeps
+// its coloured edges crisp, where 4:2:0 halves the colour resolution and smears each edge over
+// the scaler's seams. x264 with frame threads makes other bytes for another number of threads,
+// so the count is fixed: the same ffmpeg then makes the same file on any machine.
+constexpr std::string_view PICTURE_ENCODER =
+    "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv444p -threads 8";
 constexpr std::string_view H264_COPY = "-c:v copy";
 constexpr std::string_view MP4_AUDIO = "-c:a aac -b:a 192k";
 constexpr std::array<VideoFormat, 5> MADE = {{
@@ -23,7 +29,9 @@ constexpr std::array<VideoFormat, 5> MADE = {{
     {".mov", "-c:v copy -movflags +faststart", MP4_AUDIO},
     {".mkv", H264_COPY, MP4_AUDIO},
     // WebM holds only VP8/VP9/AV1 and Vorbis/Opus: the picture is encoded again.
-    {".webm", "-c:v libvpx-vp9 -crf 32 -b:v 0 -deadline realtime -cpu-used 8 -row-mt 1", "-c:a libopus -b:a 160k"},
+    // 4:2:0 there: the browsers that play WebM decode no other VP9 profile everywhere.
+    {".webm", "-c:v libvpx-vp9 -crf 32 -b:v 0 -deadline realtime -cpu-used 8 -row-mt 1 -threads 8 -pix_fmt yuv420p",
+     "-c:a libopus -b:a 160k"},
 }};
 constexpr std::array<std::string_view, 11> UNMADE = {".avi", ".gif", ".flv", ".wmv", ".ogv", ".ogg",
                                                      ".mpg", ".mpeg", ".ts", ".3gp", ".apng"};
@@ -56,6 +64,8 @@ std::string made_video_extensions() {
   for (const VideoFormat& f : MADE) list += (list.empty() ? "" : ", ") + std::string(f.extension);
   return list;
 }
+
+std::string picture_encoder_options() { return std::string(PICTURE_ENCODER); }
 
 std::string video_codecs(const std::string& target, bool with_audio) {
   const VideoFormat* f = made_format(target);

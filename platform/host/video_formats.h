@@ -17,6 +17,9 @@ bool names_unmade_video(const std::string& target);
 // The extensions renders_video accepts, for messages: ".mp4, .m4v, ...".
 std::string made_video_extensions();
 
+// ffmpeg's options for the first encoding of the frames (H.264 into the temporary file).
+std::string picture_encoder_options();
+
 // ffmpeg's output options for the final file: the codecs for the target's container.
 std::string video_codecs(const std::string& target, bool with_audio);
 

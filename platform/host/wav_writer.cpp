@@ -49,6 +49,7 @@ WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::write_sizes() {
   const auto h = header(sample_rate_, channels_, stated_size(data_bytes_));
+  stated_bytes_ = data_bytes_;
   // Behind the stream's back, at fixed offsets: the stream's own position stays at the end.
   return std::fflush(file_) == 0 && pwrite(fileno(file_), h.data(), h.size(), 0) == static_cast<ssize_t>(h.size());
 }
@@ -59,7 +60,7 @@ bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t cha
   if (!file_) return false;
   sample_rate_ = sample_rate;
   channels_ = channels;
-  data_bytes_ = 0;
+  data_bytes_ = stated_bytes_ = 0;
   failed_ = false;
   const auto h = header(sample_rate, channels, 0);
   failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size() || std::fflush(file_) != 0;
@@ -71,7 +72,7 @@ bool WavWriter::write(const uint8_t* bytes, size_t count) {
   if (count == 0) return !failed_;
   if (std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
   data_bytes_ += count;
-  if (!write_sizes()) failed_ = true;
+  if (data_bytes_ - stated_bytes_ >= sizes_every_ && !write_sizes()) failed_ = true;
   return !failed_;
 }
 

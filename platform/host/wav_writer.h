@@ -14,7 +14,11 @@ constexpr size_t WAV_HEADER_BYTES = 44;
 
 class WavWriter {
  public:
-  WavWriter() = default;
+  // `sizes_every`: the header's sizes are brought up to date once this many bytes have come
+  // since they last were, for a writer of many small pieces that would otherwise spend more on
+  // system calls than on its work; a killed writer's file then states up to that many bytes
+  // less than it holds. 0: after every write.
+  explicit WavWriter(size_t sizes_every = 0) : sizes_every_(sizes_every) {}
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
@@ -33,7 +37,9 @@ class WavWriter {
 
  private:
   std::FILE* file_ = nullptr;
+  size_t sizes_every_;
   uint64_t data_bytes_ = 0;
+  uint64_t stated_bytes_ = 0;  // what the header says
   uint32_t sample_rate_ = 0;
   uint16_t channels_ = 0;
   bool failed_ = false;

@@ -24,7 +24,7 @@ struct Accepted {
 
 TEST(IntroOptions, ValuesInBothSpellings) {
   const std::vector<Accepted> cases = {
-      {{}, [](const IntroOptions& o) { return o.fps == 0 && o.scale == 3 && o.machine.card == platform::CardKind::Stereo && o.machine.card_port == 0x220 && o.machine.card_irq == 5 && o.machine.card_dma == 1 && o.machine.ems && o.render.empty(); }},
+      {{}, [](const IntroOptions& o) { return o.fps == 0 && o.scale == 0 && o.machine.card == platform::CardKind::Stereo && o.machine.card_port == 0x220 && o.machine.card_irq == 5 && o.machine.card_dma == 1 && o.machine.ems && o.render.empty(); }},
       {{"--render", "out"}, [](const IntroOptions& o) { return o.render == "out"; }},
       {{"--render=clip.mp4"}, [](const IntroOptions& o) { return o.render == "clip.mp4"; }},
       {{"--fps", "70"}, [](const IntroOptions& o) { return o.fps == 70; }},
@@ -61,7 +61,7 @@ TEST(IntroOptions, RejectsWithAMessageNamingTheProblem) {
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"-x"}, "unknown option -x"},
       {{"--fps"}, "needs a value"},
-      {{"--fps", "0"}, "--fps: \"0\" (1-1000)"},
+      {{"--fps", "0"}, "--fps: \"0\" (9-1000)"},
       {{"--fps", "35.5"}, "--fps"},
       {{"--fps", "-3"}, "--fps"},
       {{"--scale", "17"}, "--scale"},
@@ -70,7 +70,7 @@ TEST(IntroOptions, RejectsWithAMessageNamingTheProblem) {
       {{"--card-port", "10000"}, "--card-port: \"10000\" (100-3B0)"},
       {{"--card-port", "20"}, "--card-port"},   // the interrupt controller's ports
       {{"--card-port", "3C0"}, "--card-port"},  // the VGA's
-      {{"--card-irq", "16"}, "--card-irq: \"16\" (0-15)"},
+      {{"--card-irq", "16"}, "--card-irq: \"16\" (3-15 but 8)"},
       {{"--card-dma", "5"}, "--card-dma: \"5\" (0-3)"},
       {{"--headless=yes"}, "takes no value"},
       {{"--render="}, "--render"},

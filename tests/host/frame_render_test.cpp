@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -218,6 +219,62 @@ TEST(FrameRender, SharpScalingRepeatsPixelsAndBlendsOnlyTheirSeams) {
   EXPECT_LE(mixed, 1);
   EXPECT_EQ(at(out, 0, 0).r, 200);
   EXPECT_EQ(at(out, 8, 0).r, 0);
+}
+
+// The scaler by its definition, one output pixel at a time: each source pixel repeated the
+// smallest whole number of times that reaches the target, then sampled linearly at the target
+// pixel's centre, with weights in 256ths and the sum rounded once.
+Rgb sharp_by_definition(const RgbImage& in, int out_width, int out_height, int x, int y) {
+  struct Tap {
+    int first, second, weight;
+  };
+  auto tap = [](int in_size, int out_size, int i) {
+    const int repeat = std::max(1, (out_size + in_size - 1) / in_size);
+    const double big = static_cast<double>(in_size) * repeat;
+    const double p = std::clamp((i + 0.5) * big / out_size - 0.5, 0.0, big - 1.0);
+    const int lower = static_cast<int>(p);
+    const int upper = std::min(lower + 1, static_cast<int>(big) - 1);
+    return Tap{lower / repeat, upper / repeat, static_cast<int>((p - lower) * 256.0 + 0.5)};
+  };
+  const Tap tx = tap(in.width, out_width, x), ty = tap(in.height, out_height, y);
+  uint8_t c[3];
+  for (int k = 0; k < 3; ++k) {
+    auto across = [&](int row) {
+      return in.pixel(tx.first, row)[k] * (256 - tx.weight) + in.pixel(tx.second, row)[k] * tx.weight;
+    };
+    c[k] = static_cast<uint8_t>((across(ty.first) * (256 - ty.weight) + across(ty.second) * ty.weight + 32768) >> 16);
+  }
+  return {c[0], c[1], c[2]};
+}
+
+TEST(FrameRender, SharpScalingMatchesItsDefinitionAtEveryExportSize) {
+  struct Case {
+    int in_w, in_h, out_w, out_h;
+  };
+  const Case cases[] = {
+      {336, 210, 960, 720},   // mode 13h at the default video scale
+      {756, 420, 960, 720},   // text mode at the same size: shrunk, not repeated
+      {336, 210, 640, 480},
+      {336, 210, 1280, 960},
+      {7, 5, 7, 5},           // the same size
+      {5, 3, 16, 13},         // several output rows per source row, uneven
+  };
+  for (const Case& c : cases) {
+    RgbImage in;
+    in.resize(c.in_w, c.in_h);
+    uint32_t noise = 12345;
+    for (uint8_t& v : in.rgb) {
+      noise = noise * 1103515245u + 12345u;
+      v = static_cast<uint8_t>(noise >> 24);
+    }
+    RgbImage out;
+    scale_sharp(in, c.out_w, c.out_h, out);
+    int wrong = 0;
+    for (int y = 0; y < c.out_h; ++y) {
+      for (int x = 0; x < c.out_w; ++x) wrong += !(at(out, x, y) == sharp_by_definition(in, c.out_w, c.out_h, x, y));
+    }
+    EXPECT_EQ(wrong, 0) << c.in_w << "x" << c.in_h << " -> " << c.out_w << "x" << c.out_h;
+  }
 }
 
 }  // namespace

@@ -100,6 +100,26 @@ TEST(WavWriter, SizesInTheHeaderFollowEveryWriteAndPadding) {
   std::filesystem::remove(path);
 }
 
+// A writer of many small pieces states its sizes once per interval: never more than it holds,
+// never more than an interval behind, and all of it once closed.
+TEST(WavWriter, SizesEveryIntervalLagByLessThanTheInterval) {
+  const auto path = std::filesystem::temp_directory_path() / "host_wav_interval.wav";
+  WavWriter w(4096);
+  ASSERT_TRUE(w.open(path.string(), 22222, 1));
+  const std::vector<uint8_t> pcm(130, 0x42);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(w.write(pcm.data(), pcm.size()));
+    const uint32_t stated = le32(slurp(path), 40);
+    EXPECT_LE(stated, w.data_bytes()) << i;
+    EXPECT_LT(w.data_bytes() - stated, 4096u) << i;
+  }
+  ASSERT_TRUE(w.close());
+  const std::vector<uint8_t> d = slurp(path);
+  EXPECT_EQ(le32(d, 40), 13000u);
+  EXPECT_EQ(d.size(), 44u + 13000u);
+  std::filesystem::remove(path);
+}
+
 TEST(WavWriter, FailsCleanlyWhereNoFileCanBeMade) {
   WavWriter w;
   EXPECT_FALSE(w.open("/nonexistent-directory/x.wav", 22050, 1));

@@ -5,11 +5,16 @@
 // differ: the rows played (comparing stops where they part), speed, tempo, and per channel the
 // sounding pitch, the volume and the sample. --families DIR first writes one module per family of
 // effect commands into DIR and compares those too. --dump prints one channel tick by tick.
+//
+// A module that one side refuses is a result like a difference: the line says which side refused
+// it and why. The exit code is 1 only when a named file cannot be read at all (nothing was
+// compared for it), 2 for a usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "compare.h"
@@ -62,6 +67,12 @@ void report(const std::string& path, const conformance::Comparison& c, size_t ou
   }
 }
 
+// A name that is no readable file is the tool's failure, not the sound system's result.
+bool readable_file(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && std::ifstream(path, std::ios::binary).good();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,23 +104,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "conformance: no module named (try --families DIR)\n");
     return 2;
   }
-  int failures = 0;
+  int unreadable = 0;
   for (const std::string& path : files) {
+    if (!readable_file(path)) {
+      std::fprintf(stderr, "conformance: cannot read %s\n", path.c_str());
+      ++unreadable;
+      continue;
+    }
     conformance::Trace ours, peer;
     int channels = 4;
     std::string error;
-    if (!conformance::trace_with_ours(path, ticks, ours, channels, error)) {
-      std::printf("%s: ours: %s\n", path.c_str(), error.c_str());
-      ++failures;
+    const bool ours_loads = conformance::trace_with_ours(path, ticks, ours, channels, error);
+    const bool peer_loads = conformance::trace_with_xmp(path, channels, ours_loads ? ticks : 1, peer);
+    if (!ours_loads) {
+      std::printf("%s: refused by ours (%s); libxmp %s\n", path.c_str(), error.c_str(),
+                  peer_loads ? "plays it" : "refuses it too");
       continue;
     }
-    if (!conformance::trace_with_xmp(path, channels, ticks, peer)) {
-      std::printf("%s: libxmp cannot load it\n", path.c_str());
-      ++failures;
+    if (!peer_loads) {
+      std::printf("%s: played by ours, refused by libxmp\n", path.c_str());
       continue;
     }
     report(path, conformance::compare(ours, peer, channels, tolerance), ours.size(), peer.size());
     if (dump_channel >= 0 && dump_channel < channels) dump(ours, peer, dump_channel, tolerance);
   }
-  return failures == 0 ? 0 : 1;
+  return unreadable == 0 ? 0 : 1;
 }
