@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   const bool windowed = realtime && !options->headless;
   if (windowed) {
     // The keys that go to a scene and the timeline bar need the scenes' times before they come.
-    realtime->set_timeline(scan_timeline(config, [](platform::Machine& m) { intro::run(m); }));
+    realtime->set_timeline(scan_timeline(config, [](platform::Machine& m) { intro::run(m); },
+                                         [] { return !stop_requested(); }));
   }
   std::unique_ptr<platform::Machine> machine;
   int code = 0;

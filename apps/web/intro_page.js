@@ -2,7 +2,14 @@
 // the user has done something, and nothing should move before it), then the program in real
 // time on the canvas with its sound. With ?mode=offline the page runs it without real time and
 // keeps what an export would: the markers, hashes of the frames around each, and of the PCM.
+//
+// In real time the viewer's keys are the window's: Space pauses, `.` steps a frame while paused,
+// Right / Left / Home go to scene starts, and the timeline shows on a mouse move or a key (a
+// click on it seeks). Its scene starts come from a silent run while the page loads.
 'use strict';
+
+// The seek keys as the program's glue numbers them (web_seek_key).
+const SEEK_KEYS = { ArrowRight: 0, ArrowLeft: 1, Home: 2 };
 
 // Frames whose hashes an offline run keeps: these after each marker (the scene's first frames).
 const FRAMES_AFTER_MARKER = [1, 60];
@@ -40,9 +47,36 @@ async function runProgram(offline, stopAfterFrame) {
   return code;
 }
 
+// The real-time run's host is made before the click, for the silent run that finds the scene
+// starts; it shows nothing and makes no sound until the run begins.
+async function scanTimeline() {
+  newHost(pageParameter('no-audio') === null, { timeline: true });
+  const code = await callSuspending('web_scan_intro', 'number', ['string'], [addressOptions(location.search)]);
+  if (code !== 0) {
+    page.message = Module.UTF8ToString(Module._web_last_message());
+    showMessage(page.message);
+  }
+  return code;
+}
+
 async function runRealtime() {
-  newHost(pageParameter('no-audio') === null, {});
   return runProgram(false, 0);
+}
+
+// The viewer's keys while the run goes; true when the key was taken.
+function viewerKey(e) {
+  if (page.state !== 'running' || !page.host) return false;
+  page.host.timeline?.show();
+  if (e.key === ' ') {
+    page.host.pause(Module._web_pause(page.host.paused ? 0 : 1) !== 0);
+  } else if (e.key === '.') {
+    Module._web_step();
+  } else if (e.key in SEEK_KEYS) {
+    Module._web_seek_key(SEEK_KEYS[e.key]);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // Offline: every frame is looked at as it comes; those after a marker are copied and hashed.
@@ -97,7 +131,9 @@ async function main() {
   const cover = document.getElementById('start');
   const screen = document.getElementById('screen');
   screen.addEventListener('dblclick', toggleFullscreen);
-  listenForHostKeys(null);
+  listenForHostKeys(viewerKey);
+  document.addEventListener('keydown', () => { if (page.state === 'running') page.host?.timeline?.show(); });
+  document.addEventListener('mousemove', () => { if (page.state === 'running') page.host?.timeline?.show(); });
   try {
     await loadProgram((text, isError) => page.output.push({ text, isError }));
     const music = await fetch('KALVOR.MOD');
@@ -107,12 +143,17 @@ async function main() {
     page.state = 'failed';
     return;
   }
-  page.state = 'ready';
   if (offline) {
+    page.state = 'ready';
     cover.hidden = true;
     await runOffline(stop);
     return;
   }
+  if (await scanTimeline() !== 0) {
+    page.state = 'failed';
+    return;
+  }
+  page.state = 'ready';
   button.disabled = false;
   button.textContent = 'Click to start';
   const start = () => {

@@ -5,13 +5,17 @@
 // Address parameters that belong to the page itself rather than to the machine.
 const PAGE_PARAMETERS = new Set(['mode', 'stop']);
 
+// Short names the address may use for the command line's.
+const ADDRESS_NAMES = { start: 'start-at' };
+
 // The machine's options from the address, as "--name" and "value" lines for the program's own
-// option table: ?card=mono&fps=50&no-ems gives --card mono --fps 50 --no-ems.
+// option table: ?card=mono&fps=50&no-ems&start=scene+9 gives --card mono --fps 50 --no-ems
+// --start-at "scene 9".
 function addressOptions(search) {
   const lines = [];
   for (const [name, value] of new URLSearchParams(search)) {
     if (PAGE_PARAMETERS.has(name)) continue;
-    lines.push('--' + name);
+    lines.push('--' + (ADDRESS_NAMES[name] || name));
     if (value !== '') lines.push(value);
   }
   return lines.join('\n');
@@ -97,6 +101,11 @@ function addHelpOverlay() {
     <h3>Credits</h3>
     <ul><li>code: TORVEN</li><li>graphics: ELSKA</li><li>music: HALDOR</li></ul>
     <h3>Keys</h3>
+    <p><code>Space</code>: pause / resume &middot; <code>.</code>: one frame on, while paused &middot;
+    <code>&rarr;</code> / <code>&larr;</code>: the next scene / the start of this one (or of the one
+    before, in its first two seconds) &middot; <code>Home</code>: from the start. Moving the mouse, or
+    any key, shows the timeline (the scene, the time, the music's order and row, a tick at each scene
+    start); a click on it goes there: to a scene's start near its tick, else to the time under it.</p>
     <p><code>F</code> or double-click: fullscreen &middot; <code>?</code>: this help &middot;
     <code>Esc</code>: close it. In the <a href="player.html">module player</a>: <code>+</code>/<code>-</code>
     volume, <code>1</code> effect sample, <code>9</code> song repeats, <code>0</code> music mode,
@@ -106,8 +115,11 @@ function addHelpOverlay() {
     <code>card-dma=N</code>: the sound card the machine has; <code>no-ems</code>: no expanded memory;
     <code>fps=N</code>: pace every loop not tied to the retrace at N frames a second, in whole
     retraces (default: each loop's own); <code>no-audio</code>:
-    silent, the timing kept; <code>mode=offline</code>: run without real time, as fast as the page can.
-    For example <a href="index.html?card=mono">?card=mono</a>.</p>
+    silent, the timing kept; <code>start=WHERE</code>: start at a scene (<code>scene 9</code>,
+    <code>advert</code>), a music position <code>ORDER:ROW</code> (<code>8:0</code>) or machine seconds
+    (<code>62.5</code>); <code>mode=offline</code>: run without real time, as fast as the page can.
+    For example <a href="index.html?card=mono">?card=mono</a> or
+    <a href="index.html?start=scene+9">?start=scene+9</a>.</p>
     <h3>Source and font</h3>
     <p>Source licence: MIT (the <code>LICENSE</code> file beside the source). The title lettering
     and the vector objects are drawn from DejaVu fonts (Bitstream Vera licence) when the assets are

@@ -8,9 +8,9 @@ namespace web_page {
 
 namespace {
 
-// The page's host does not seek yet: a start point would be taken and not kept.
-constexpr std::array<const char*, 9> PROCESS_ONLY = {"render", "scale",    "fullscreen", "headless", "end-screen",
-                                                      "audio-stats", "start-at", "from",   "to"};
+// A stretch (from, to) is an export's; the page starts at a point with start-at.
+constexpr std::array<const char*, 8> PROCESS_ONLY = {"render",     "scale",       "fullscreen", "headless",
+                                                      "end-screen", "audio-stats", "from",       "to"};
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

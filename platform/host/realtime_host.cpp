@@ -53,8 +53,6 @@ constexpr int64_t DEVICE_START_LIMIT_NS = 3'000'000'000;
 // The timeline bar stays up this long after the last mouse move or key.
 constexpr int64_t BAR_SHOWN_NS = 2'500'000'000;
 constexpr int64_t BAR_HIDE_NS = 100'000'000;  // long enough for one present without it
-// Left goes to the start of the scene playing, or to the one before within this time of it.
-constexpr Time PREVIOUS_SCENE_GRACE = 2 * PS_PER_SECOND;
 constexpr auto PAUSE_POLL = std::chrono::milliseconds(50);
 // The pointer over the picture hides after it has rested this long, and shows again when moved.
 constexpr Uint32 POINTER_REST_MS = 2000;
@@ -427,29 +425,15 @@ struct RealtimeHost::Impl {
   }
 
   void seek_by_key(SDL_Keycode sym) {
-    const Time from = key_reference();
-    if (sym == SDLK_HOME) {
-      ask_seek(SeekPoint{}, 0);
-    } else if (sym == SDLK_RIGHT) {
-      if (const TimelineMark* m = timeline.next_after(from)) ask_seek(SeekPoint::at_marker(m->label), m->time);
-    } else if (const TimelineMark* m = timeline.previous_before(from, PREVIOUS_SCENE_GRACE)) {
-      ask_seek(SeekPoint::at_marker(m->label), m->time);
-    } else {
-      ask_seek(SeekPoint{}, 0);
-    }
+    const SeekKey key = sym == SDLK_HOME ? SeekKey::Home : sym == SDLK_RIGHT ? SeekKey::Next : SeekKey::Previous;
+    if (const std::optional<TimelineTarget> t = key_target(timeline, key, key_reference())) ask_seek(t->point, t->time);
   }
 
   void click(int x, int y) {
     const SDL_Rect bar = bar_area(picture_area());
     if (steady_time.now_ns() >= bar_until_ns || y < bar.y || y >= bar.y + bar.h || x < bar.x || x >= bar.x + bar.w) return;
-    const SeekPoint p = timeline_point_at(timeline, x - bar.x, bar.w, bar.h);
-    std::optional<Time> to_time = p.kind == SeekPoint::Kind::Time ? p.time : Time{0};
-    if (p.kind == SeekPoint::Kind::Marker) {
-      for (const TimelineMark& m : timeline.marks) {
-        if (m.label == p.label) to_time = m.time;
-      }
-    }
-    ask_seek(p, to_time);
+    const TimelineTarget t = click_target(timeline, x - bar.x, bar.w, bar.h);
+    ask_seek(t.point, t.time);
   }
 
   // The bar is the viewer's, timed by the wall clock whatever clock the machine follows.

@@ -136,6 +136,29 @@ SeekPoint timeline_point_at(const Timeline& timeline, int x, int width, int heig
   return SeekPoint::at_time(static_cast<Time>(fraction * static_cast<double>(timeline.length)));
 }
 
+std::optional<TimelineTarget> key_target(const Timeline& timeline, SeekKey key, Time from) {
+  const TimelineMark* mark = nullptr;
+  switch (key) {
+    case SeekKey::Home: break;
+    case SeekKey::Next:
+      mark = timeline.next_after(from);
+      if (!mark) return std::nullopt;
+      break;
+    case SeekKey::Previous: mark = timeline.previous_before(from, PREVIOUS_SCENE_GRACE); break;
+  }
+  if (!mark) return TimelineTarget{};
+  return TimelineTarget{SeekPoint::at_marker(mark->label), mark->time};
+}
+
+TimelineTarget click_target(const Timeline& timeline, int x, int width, int height) {
+  TimelineTarget target{timeline_point_at(timeline, x, width, height), 0};
+  if (target.point.kind == SeekPoint::Kind::Time) target.time = target.point.time;
+  for (const TimelineMark& m : timeline.marks) {
+    if (target.point.kind == SeekPoint::Kind::Marker && m.label == target.point.label) target.time = m.time;
+  }
+  return target;
+}
+
 std::string timeline_clock(Time t) {
   const uint64_t tenths = t / (PS_PER_SECOND / 10);
   char text[32];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,22 @@ void draw_timeline_bar(const Timeline& timeline, const TimelineState& state, int
 // Where a click `x` pixels into the bar seeks: a scene start when the click is on its tick
 // (within a few pixels), else the time under it.
 SeekPoint timeline_point_at(const Timeline& timeline, int x, int width, int height);
+
+// The host's seek keys: Right goes to the next scene start (none after the last), Left to the
+// start of the scene playing, or of the one before within its first two seconds (the start of
+// the run before the first scene), Home to the start.
+enum class SeekKey { Next, Previous, Home };
+constexpr Time PREVIOUS_SCENE_GRACE = 2 * PS_PER_SECOND;
+
+// A point a key or a click goes to, with its machine time as the timeline has it: keys pressed
+// before the point is shown count from there.
+struct TimelineTarget {
+  SeekPoint point;
+  Time time = 0;
+};
+
+std::optional<TimelineTarget> key_target(const Timeline& timeline, SeekKey key, Time from);
+TimelineTarget click_target(const Timeline& timeline, int x, int width, int height);
 
 // Machine time as the bar shows it: minutes, seconds and tenths ("2:47.0").
 std::string timeline_clock(Time t);

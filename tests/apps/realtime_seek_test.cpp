@@ -147,7 +147,7 @@ TEST(RealtimeSeek, AStartAtAPointShowsFromItsRetraceOnInStepWithAStraightRun) {
 }
 
 TEST(RealtimeSeek, TheTimelineIsThePresentationsScenesInOrder) {
-  const Timeline timeline = apps::scan_timeline(presentation(), [](platform::Machine& m) { intro::run(m); });
+  const Timeline timeline = apps::scan_timeline(presentation(), [](platform::Machine& m) { intro::run(m); }, [] { return true; });
   std::vector<std::string> labels;
   for (const TimelineMark& m : timeline.marks) labels.push_back(m.label);
   EXPECT_EQ(labels, apps::scene_labels());

@@ -83,6 +83,47 @@ TEST(Timeline, NextAndPreviousSceneStarts) {
   EXPECT_EQ(timeline_clock(167 * PS_PER_SECOND + 349 * MS), "2:47.3");
 }
 
+TEST(Timeline, WhereTheSeekKeysGo) {
+  const Timeline t = three_scenes();
+  struct Case {
+    const char* what;
+    SeekKey key;
+    double from_seconds;
+    std::optional<std::string> label;  // nothing: the key does nothing; "": the run's start
+    double seconds;
+  };
+  const Case cases[] = {
+      {"Home from anywhere is the start", SeekKey::Home, 30, "", 0},
+      {"Right goes to the next scene start", SeekKey::Next, 10, "advert", 50},
+      {"Right after the last scene does nothing", SeekKey::Next, 60, std::nullopt, 0},
+      {"Left goes back to the scene playing", SeekKey::Previous, 30, "scene 2", 10},
+      {"Left early in a scene goes to the one before", SeekKey::Previous, 11, "scene 1", 1},
+      {"Left before the first scene is the start", SeekKey::Previous, 0.5, "", 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TimelineTarget> target =
+        key_target(t, c.key, static_cast<Time>(c.from_seconds * static_cast<double>(PS_PER_SECOND)));
+    ASSERT_EQ(target.has_value(), c.label.has_value()) << c.what;
+    if (!target) continue;
+    EXPECT_EQ(target->point.kind, c.label->empty() ? SeekPoint::Kind::Start : SeekPoint::Kind::Marker) << c.what;
+    EXPECT_EQ(target->point.label, *c.label) << c.what;
+    EXPECT_EQ(target->time, static_cast<Time>(c.seconds * static_cast<double>(PS_PER_SECOND))) << c.what;
+  }
+}
+
+TEST(TimelineBar, AClickGivesTheMachineTimeOfWhereItGoes) {
+  const Timeline t = three_scenes();
+  const int width = 1000, height = timeline_bar_height(480);
+  const int left = 8, right = width - 8;
+  const TimelineTarget on_tick = click_target(t, left + (right - left) / 2, width, height);
+  EXPECT_EQ(on_tick.point.label, "advert");
+  EXPECT_EQ(on_tick.time, 50 * PS_PER_SECOND);
+  const TimelineTarget between = click_target(t, left + (right - left) * 3 / 4, width, height);
+  ASSERT_EQ(between.point.kind, SeekPoint::Kind::Time);
+  EXPECT_EQ(between.time, between.point.time);
+  EXPECT_EQ(click_target(t, 0, width, height).time, 0u);
+}
+
 TEST(TimelineBar, AClickOnATickTakesItsSceneStartElseTheTimeUnderIt) {
   const Timeline t = three_scenes();
   const int width = 1000, height = timeline_bar_height(480);

@@ -36,12 +36,14 @@ test('nothing plays or moves before the click; then 20 s at the retrace rate, th
   await page.goto(server.url + 'index.html');
   await page.waitForFunction(() => window.kalvor?.state === 'ready');
   await sleep(1000);
+  // The host is there (its silent run found the scene starts) but has shown and played nothing.
   const waiting = await page.evaluate(() => ({
     cover: !document.getElementById('start').hidden,
     label: document.getElementById('start-button').textContent,
-    host: kalvor.host !== null,
+    frames: kalvor.host.framesReceived,
+    audio: kalvor.host.sound.context !== null,
   }));
-  assert.deepEqual(waiting, { cover: true, label: 'Click to start', host: false });
+  assert.deepEqual(waiting, { cover: true, label: 'Click to start', frames: 0, audio: false });
 
   await page.click('#start-button');
   await page.waitForFunction(() => kalvor.host?.framesShown > 0, { timeout: 10_000 });

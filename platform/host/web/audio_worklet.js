@@ -3,6 +3,12 @@
 // every few milliseconds how many it has taken. It starts taking once the queue holds its start
 // level, and counts an underrun when it found too little and more bytes came after that (when
 // the card stops, at the music's end, the queue drains by design).
+//
+// Pausing fades the sound out over a few milliseconds instead of cutting the wave wherever it
+// stands, then plays silence and takes nothing, so the queue keeps its bytes for the resume,
+// which fades them in again. A reset (a seek) empties the queue: the output starts again once it
+// holds its start level; reports name the reset they follow, so the page can tell old from new.
+const PAUSE_FADE_SECONDS = 0.004;
 class CardBytesPlayer extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -20,7 +26,24 @@ class CardBytesPlayer extends AudioWorkletProcessor {
     this.underruns = 0;
     this.dropped = 0;
     this.sinceReport = 0;
-    this.port.onmessage = (e) => this.take(e.data);
+    this.generation = 0;
+    this.pausing = false;
+    this.gain = 1;
+    this.fadeStep = 1 / (PAUSE_FADE_SECONDS * sampleRate);
+    this.port.onmessage = (e) => (e.data instanceof Uint8Array ? this.take(e.data) : this.control(e.data));
+  }
+
+  control(c) {
+    if ('pause' in c) this.pausing = c.pause;
+    if ('reset' in c) {
+      this.generation = c.reset;
+      this.chunks = [];
+      this.readOffset = 0;
+      this.queued = 0;
+      this.consumed = 0;
+      this.started = false;
+      this.shortTake = false;
+    }
   }
 
   take(bytes) {
@@ -52,7 +75,11 @@ class CardBytesPlayer extends AudioWorkletProcessor {
     const out = outputs[0];
     const frames = out[0].length;
     if (!this.started && this.queued >= this.startBytes) this.started = true;
-    if (this.started) {
+    if (this.pausing && !this.started) this.gain = 0;  // nothing heard yet: nothing to fade out
+    const silent = this.pausing && this.gain <= 0;
+    if (silent) {
+      for (let c = 0; c < out.length; c++) out[c].fill(0);
+    } else if (this.started) {
       const want = frames * this.channels;
       const have = Math.min(want, this.queued - (this.queued % this.channels));
       const got = have / this.channels;
@@ -64,13 +91,23 @@ class CardBytesPlayer extends AudioWorkletProcessor {
       this.queued -= have;
       this.consumed += have;
       if (have < want) this.shortTake = true;
+      if (this.pausing || this.gain < 1) this.fade(out, got);
     }
     this.sinceReport += frames;
     if (this.sinceReport >= this.reportEvery) {
       this.sinceReport = 0;
-      this.port.postMessage({ consumed: this.consumed, started: this.started, underruns: this.underruns, dropped: this.dropped });
+      this.port.postMessage({ generation: this.generation, consumed: this.consumed, started: this.started,
+        underruns: this.underruns, dropped: this.dropped });
     }
     return true;
+  }
+
+  // One gain step per sample frame: down while pausing, else up.
+  fade(out, frames) {
+    for (let i = 0; i < frames; i++) {
+      this.gain = Math.min(1, Math.max(0, this.gain + (this.pausing ? -this.fadeStep : this.fadeStep)));
+      for (let c = 0; c < out.length; c++) out[c][i] *= this.gain;
+    }
   }
 }
 

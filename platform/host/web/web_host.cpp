@@ -26,6 +26,10 @@ int kalvor_host_audio_state();
 void kalvor_host_finish();
 // Suspends the run: until the next animation frame (1), or until the page's next task (0).
 void kalvor_host_wait(int next_animation_frame);
+// A run of a fresh machine begins (1: fast-forwarded to a point), and the retrace from which it
+// is shown and played: the page empties its audio output there, to fill it again from the card.
+void kalvor_host_run_started(int fast_forward);
+void kalvor_host_arrived(double number, double time_seconds);
 }
 
 namespace platform::host::web {
@@ -45,7 +49,8 @@ constexpr double LEVEL_SMOOTHING = 0.1;
 // An audio output can take a while from its creation to its first take. Machine time stands
 // still meanwhile, once the queue holds its start level; past this limit it goes on regardless.
 constexpr double DEVICE_START_LIMIT_MS = 3000;
-// Offline the run steps aside this often (page time), so that the page draws and answers.
+// Offline (and fast-forwarding) the run steps aside this often (page time), so that the page
+// draws and answers.
 constexpr double STEP_ASIDE_MS = 25;
 constexpr uint8_t SILENCE = 0x80;
 
@@ -55,12 +60,20 @@ int64_t to_ns(double ms) { return static_cast<int64_t>(ms * 1e6); }
 
 // The host the page's frames come from (one at a time).
 WebHost* showing = nullptr;
+double last_step_aside_ms = 0;
 
 }  // namespace
 
+void step_aside_if_due() {
+  const double now_ms = kalvor_host_now_ms();
+  if (now_ms - last_step_aside_ms < STEP_ASIDE_MS) return;
+  kalvor_host_wait(0);
+  last_step_aside_ms = kalvor_host_now_ms();
+}
+
 WebHost::WebHost(WebSettings settings) : settings_(settings) {
   clock_.reset(to_ns(kalvor_host_now_ms()), 0);
-  last_step_aside_ms_ = kalvor_host_now_ms();
+  last_step_aside_ms = kalvor_host_now_ms();
   showing = this;
 }
 
@@ -79,9 +92,11 @@ void WebHost::refresh_clock() {
 
 // The clock reads the same throughout a slice: the machine runs ahead of it by a slice and
 // then sleeps, and the page's clock is asked once per wake rather than at every port access.
-Time WebHost::host_time() { return slice_clock_; }
+// Fast-forwarding, the machine runs on its own clock: host time never leads it.
+Time WebHost::host_time() { return fast_forward_ ? machine().now() : slice_clock_; }
 
 void WebHost::sleep_until(Time machine_time) {
+  if (fast_forward_) return;
   const Time lead = static_cast<Time>(SLICE_LEAD_MS * static_cast<double>(PS_PER_MS));
   while (machine_time > slice_clock_ + lead) {
     kalvor_host_wait(1);
@@ -100,6 +115,10 @@ void WebHost::steer_clock() {
 
 void WebHost::video_frame(const VideoFrame& frame) {
   last_frame_time_ = frame.time;
+  if (fast_forward_) {
+    if (!watch_.reached(frame.time, position())) return;
+    arrive(frame.number, frame.time);
+  }
   last_frame_number_ = frame.number;
   last_frame_end_ = retrace_start_time(frame.number);  // it stays on show until the next retrace
   if (realtime()) steer_clock();
@@ -113,8 +132,84 @@ void WebHost::video_frame(const VideoFrame& frame) {
   held.frame.pixels = graphics ? held.picture.data() : nullptr;
   held.frame.text = graphics ? nullptr : held.picture.data();
   held.frame.dac = held.dac.data();
+  held.position = position();
   kalvor_host_frame(frame_width(frame.mode), frame_height(frame.mode), static_cast<double>(frame.number),
                     static_cast<double>(frame.time) / PS_PER_SECOND);
+  hold_while_paused();
+}
+
+void WebHost::start_at(SeekPoint point) {
+  last_frame_time_ = 0;
+  watchdog_.restart();
+  kalvor_host_run_started(point.kind == SeekPoint::Kind::Start ? 0 : 1);
+  // From the start there is nothing to pass over: the run's pace begins with the machine's.
+  if (point.kind == SeekPoint::Kind::Start) {
+    arrive(1, 0);
+    return;
+  }
+  watch_ = SeekWatch(std::move(point));
+  fast_forward_ = true;
+}
+
+// The first retrace at the point: the clock starts there, the page's audio output starts empty
+// and fills again from the card, and the frames held are this run's only.
+void WebHost::arrive(uint64_t frame_number, Time frame_time) {
+  fast_forward_ = false;
+  seeking_to_.reset();
+  clock_.reset(to_ns(kalvor_host_now_ms()), frame_time);
+  slice_clock_ = frame_time;
+  audio_started_ = false;
+  pushed_since_frame_ = false;
+  bytes_sent_ = 0;
+  frames_held_ = 0;
+  rendered_number_ = 0;
+  kalvor_host_arrived(static_cast<double>(frame_number), static_cast<double>(frame_time) / PS_PER_SECOND);
+}
+
+// At each retrace shown: while paused (and no step, seek or stop), the run waits here, one
+// animation frame at a time, and its clock stands still.
+void WebHost::hold_while_paused() {
+  if (!paused_ || seek_) return;
+  holding_ = true;
+  while (paused_ && steps_ == 0 && !seek_ && !stop_requested_) kalvor_host_wait(1);
+  if (steps_ > 0) --steps_;
+  if (!paused_) holding_ = false;
+  clock_.hold(to_ns(kalvor_host_now_ms()));
+  refresh_clock();
+}
+
+void WebHost::pause(bool on) {
+  paused_ = on;
+  steps_ = 0;
+  if (!on) holding_ = false;
+}
+
+void WebHost::step_frame() {
+  if (paused_) ++steps_;
+}
+
+void WebHost::seek_key(SeekKey key) {
+  const Time from = seeking_to_ ? *seeking_to_ : shown_.now;
+  if (const std::optional<TimelineTarget> target = key_target(timeline_, key, from)) seek(*target);
+}
+
+void WebHost::seek_click(int x, int width, int height) { seek(click_target(timeline_, x, width, height)); }
+
+void WebHost::seek(TimelineTarget target) {
+  seek_ = std::move(target.point);
+  seeking_to_ = target.time;
+}
+
+std::optional<SeekPoint> WebHost::take_seek() {
+  std::optional<SeekPoint> point;
+  point.swap(seek_);
+  return point;
+}
+
+TimelineState WebHost::shown_state() const {
+  TimelineState state = shown_;
+  state.paused = paused_;
+  return state;
 }
 
 WebHost::Rendered WebHost::rendered_frame(Time delay) {
@@ -124,6 +219,7 @@ WebHost::Rendered WebHost::rendered_frame(Time delay) {
   uint64_t pick = frames_held_ - 1;
   while (pick > oldest && newest_time - held_[pick % HELD_FRAMES].frame.time < delay) --pick;
   const VideoFrame& frame = held_[pick % HELD_FRAMES].frame;
+  shown_ = TimelineState{frame.time, held_[pick % HELD_FRAMES].position, false};
   if (rendered_number_ != frame.number || rgba_.empty()) {
     render_frame(frame, rgb_);
     const size_t pixels = static_cast<size_t>(rgb_.width) * static_cast<size_t>(rgb_.height);
@@ -141,6 +237,8 @@ WebHost::Rendered WebHost::rendered_frame(Time delay) {
 
 void WebHost::audio(const uint8_t* bytes, size_t count, uint32_t byte_rate, bool stereo) {
   watchdog_.heard();
+  // Fast-forwarding nothing is heard; a step while paused is seen, not heard.
+  if (fast_forward_ || holding_) return;
   byte_rate_ = byte_rate;
   stereo_ = stereo;
   if (!audio_started_) {
@@ -183,7 +281,8 @@ void WebHost::send_audio(const uint8_t* bytes, size_t count) {
 }
 
 void WebHost::marker(Time time, uint64_t frame, std::string_view label) {
-  const MusicPosition at = position_probe_ ? position_probe_() : MusicPosition{};
+  watch_.marker(label);
+  const MusicPosition at = position();
   const std::string text(label);
   kalvor_host_marker(static_cast<double>(time) / PS_PER_SECOND, static_cast<double>(frame), text.c_str(),
                      at.order, at.row);
@@ -196,15 +295,12 @@ bool WebHost::poll_key(uint16_t& key) {
   return true;
 }
 
-void WebHost::step_aside_if_due() {
-  const double now_ms = kalvor_host_now_ms();
-  if (now_ms - last_step_aside_ms_ < STEP_ASIDE_MS) return;
-  kalvor_host_wait(0);
-  last_step_aside_ms_ = kalvor_host_now_ms();
-}
-
 bool WebHost::keep_running() {
-  if (watchdog_.expired(last_frame_time_) || stop_requested_) return false;
+  if (watchdog_.expired(last_frame_time_) || stop_requested_ || seek_) return false;
+  if (fast_forward_) {
+    step_aside_if_due();
+    return true;
+  }
   if (realtime()) return true;
   if (settings_.stop_after_frame != 0 && last_frame_number_ >= settings_.stop_after_frame) {
     stopped_at_frame_ = true;
@@ -228,4 +324,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* kalvor_host_rendered_frame(double
   out[1] = r.height;
   out[2] = static_cast<int32_t>(r.number);
   return r.rgba;
+}
+
+// The timeline bar, `width` x `height` RGBA pixels, as it stands for the frame the page shows
+// (null with no run).
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* kalvor_host_timeline_bar(int width, int height) {
+  using platform::host::web::showing;
+  static std::vector<uint8_t> rgba;
+  if (!showing || width <= 0 || height <= 0) return nullptr;
+  platform::host::draw_timeline_bar(showing->timeline(), showing->shown_state(), width, height, rgba);
+  return rgba.data();
+}
+
+// What the timeline shows for the frame on the page: machine milliseconds, music order and row,
+// paused (0 or 1); zeros with no run.
+extern "C" EMSCRIPTEN_KEEPALIVE void kalvor_host_shown_state(int32_t* out) {
+  using platform::host::web::showing;
+  const platform::host::TimelineState state = showing ? showing->shown_state() : platform::host::TimelineState{};
+  out[0] = static_cast<int32_t>(state.now / platform::PS_PER_MS);
+  out[1] = state.position.order;
+  out[2] = state.position.row;
+  out[3] = state.paused ? 1 : 0;
+}
+
+// The run's timeline as JSON: {"length": seconds, "marks": [{"label", "time"}, ...]}, machine
+// seconds (an empty one with no run).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kalvor_host_timeline_json() {
+  using platform::host::web::showing;
+  static std::string json;
+  const platform::host::Timeline timeline = showing ? showing->timeline() : platform::host::Timeline{};
+  auto seconds = [](platform::Time t) { return std::to_string(static_cast<double>(t) / platform::PS_PER_SECOND); };
+  json = "{\"length\":" + seconds(timeline.length) + ",\"marks\":[";
+  for (const platform::host::TimelineMark& m : timeline.marks) {
+    if (json.back() == '}') json += ',';
+    json += "{\"label\":\"" + m.label + "\",\"time\":" + seconds(m.time) + "}";
+  }
+  json += "]}";
+  return json.c_str();
+}
+
+// The bar's height for a picture `picture_height` pixels high, as the window has it.
+extern "C" EMSCRIPTEN_KEEPALIVE int kalvor_host_timeline_bar_height(int picture_height) {
+  return platform::host::timeline_bar_height(picture_height);
 }

@@ -9,6 +9,12 @@
 // clock and sleeps until the next frame. Offline it runs as fast as it can and steps aside every
 // few milliseconds, so that the page can draw and answer, without that changing anything it makes.
 //
+// Seeking is the native window's: the program cannot be resumed mid-run, so the page's glue runs
+// it again from its start on a fresh machine while this host fast-forwards it (start_at), on the
+// machine's own clock with nothing shown or played, stepping aside as offline, up to the point;
+// from that retrace on real time starts at that machine time. Pausing holds the machine at its
+// next retrace with its clock stopped; the page fades the sound out and keeps what it has queued.
+//
 // The JavaScript half (web_host.js, audio_worklet.js) presents the frames, plays the bytes and
 // keeps the page's counters; web_host_library.js is the bridge the two halves call through.
 #pragma once
@@ -17,17 +23,25 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/drift_clock.h"
 #include "platform/host/music_watchdog.h"
 #include "platform/host/rgb_image.h"
+#include "platform/host/seek_point.h"
+#include "platform/host/timeline_bar.h"
 #include "platform/machine.h"
 
 namespace platform::host::web {
 
 enum class Pace { Realtime, Offline };
+
+// Suspends the run until the page's next task once a few milliseconds of page time have passed
+// since it last did, so that the page draws and answers: offline runs, fast-forwards and silent
+// scans call it at every check.
+void step_aside_if_due();
 
 struct WebSettings {
   Pace pace = Pace::Realtime;
@@ -68,6 +82,28 @@ class WebHost : public Host {
   bool stop_requested() const { return stop_requested_; }
   bool stopped_at_frame() const { return stopped_at_frame_; }
 
+  // Before each run of a machine: nothing is shown or played until `point`; from its retrace on,
+  // the run goes on at its pace (real time from that retrace's machine time).
+  void start_at(SeekPoint point);
+  bool fast_forwarding() const { return fast_forward_; }
+  // The scene starts and the length of the run, for the seek keys and the timeline bar.
+  void set_timeline(Timeline timeline) { timeline_ = std::move(timeline); }
+  const Timeline& timeline() const { return timeline_; }
+  // From the page: a seek key, or a click `x` pixels into a bar `width` x `height`. The run
+  // stops at its next check for it; the page's glue takes the point and runs again.
+  void seek_key(SeekKey key);
+  void seek_click(int x, int width, int height);
+  void seek(TimelineTarget target);
+  bool seek_asked() const { return seek_.has_value(); }
+  std::optional<SeekPoint> take_seek();
+  // Pausing holds the machine at its next retrace; a step lets one more retrace through (seen,
+  // not heard).
+  void pause(bool on);
+  bool paused() const { return paused_; }
+  void step_frame();
+  // The frame the page shows: its machine time and music position, paused or not.
+  TimelineState shown_state() const;
+
   // A held frame as RGBA, rendered when the page first asks for it (the page shows one frame per
   // animation frame of the 70 a second the VGA makes, so most are never rendered): the newest
   // one at least `delay` older than the newest of all, so that the picture shown is the one
@@ -83,10 +119,11 @@ class WebHost : public Host {
  private:
   void refresh_clock();
   void steer_clock();
-  void step_aside_if_due();
   void pad_sound_to_last_frame();
   void send_silence(uint64_t count);
   void send_audio(const uint8_t* bytes, size_t count);
+  void arrive(uint64_t frame_number, Time frame_time);
+  void hold_while_paused();
 
   WebSettings settings_;
   DriftClock clock_;
@@ -94,7 +131,6 @@ class WebHost : public Host {
   double smoothed_level_ms_ = 0;
   bool audio_started_ = false;
   double audio_started_ms_ = 0;
-  double last_step_aside_ms_ = 0;
   MusicWatchdog watchdog_;
   Time last_frame_time_ = 0;
   Time last_frame_end_ = 0;         // when the last frame stops being shown: the next retrace
@@ -107,17 +143,30 @@ class WebHost : public Host {
   struct HeldFrame {
     VideoFrame frame;
     std::vector<uint8_t> picture, dac;
+    MusicPosition position;  // when it was made
   };
   static constexpr size_t HELD_FRAMES = 24;
   std::array<HeldFrame, HELD_FRAMES> held_;
   uint64_t frames_held_ = 0;  // frames ever held; the newest is at (frames_held_ - 1) % HELD_FRAMES
   uint64_t rendered_number_ = 0;  // which frame rgba_ holds (0: none)
+  TimelineState shown_;           // the frame last picked for the page
   RgbImage rgb_;
   std::vector<uint8_t> rgba_;
   std::deque<uint16_t> keys_;
   bool stop_requested_ = false;
   bool stopped_at_frame_ = false;
   std::function<MusicPosition()> position_probe_;
+  MusicPosition position() const { return position_probe_ ? position_probe_() : MusicPosition{}; }
+
+  // Seeking and pausing.
+  Timeline timeline_;
+  SeekWatch watch_;
+  bool fast_forward_ = false;
+  std::optional<SeekPoint> seek_;
+  std::optional<Time> seeking_to_;   // where the seek asked for goes, until it is shown
+  bool paused_ = false;
+  bool holding_ = false;             // paused and held at a retrace: what the card plays now is not heard
+  int steps_ = 0;
 };
 
 }  // namespace platform::host::web

@@ -6,6 +6,11 @@
 // and its clock holds, and the audio output is suspended with its queue as it is. Coming back,
 // pictures and music go on together from where they stopped, as a paused video does; catching
 // up instead would either drop the music played meanwhile or play it late.
+//
+// The viewer's own pause (Space) holds the machine at its next retrace (web_host.cpp) while the
+// output fades out and keeps its queue; a seek empties the output, which the card fills again
+// from the point on. The timeline bar is drawn by the host (the native window's bar) and laid
+// over the bottom of the picture while the mouse moves or a key is pressed.
 'use strict';
 
 // The output starts taking bytes a little above the level the machine's clock steers the queue
@@ -13,6 +18,8 @@
 const AUDIO_START_MS = 70;
 const AUDIO_CAPACITY_MS = 2000;
 const AUDIO_REPORT_MS = 20;
+// The timeline bar stays up this long after the last mouse move or key, as in the window.
+const BAR_SHOWN_MS = 2500;
 
 class CardAudioOutput {
   constructor(workletUrl) {
@@ -32,6 +39,8 @@ class CardAudioOutput {
     this.lowestMs = Infinity;
     this.highestMs = 0;
     this.suspended = false;
+    this.paused = false;
+    this.generation = 0;
   }
 
   levelBytes() { return this.pushed - this.consumed; }
@@ -84,12 +93,14 @@ class CardAudioOutput {
       node.port.onmessage = (e) => this.report(e.data);
       node.connect(context.destination);
       this.node = node;
+      node.port.postMessage({ pause: this.paused, reset: this.generation });
       this.flush();
       if (!this.suspended) context.resume();
     });
   }
 
   report(r) {
+    if (r.generation !== this.generation) return;  // from before the last reset
     this.consumed = r.consumed;
     this.started = r.started;
     this.underruns = r.underruns;
@@ -115,6 +126,22 @@ class CardAudioOutput {
     if (this.pushed === 0) return 0;
     if (this.started) return 3;
     return this.levelMs() >= AUDIO_START_MS ? 2 : 1;
+  }
+
+  // A seek: what is queued belongs to the run before it. The output starts again, from empty.
+  restart() {
+    this.generation++;
+    this.pending = [];
+    this.pushed = this.consumed = 0;
+    this.started = false;
+    this.levelSum = this.levelSamples = 0;
+    if (this.node) this.node.port.postMessage({ reset: this.generation });
+  }
+
+  // The viewer's pause: faded out, the queue kept.
+  pause(on) {
+    this.paused = on;
+    if (this.node) this.node.port.postMessage({ pause: on });
   }
 
   suspend() {
@@ -182,13 +209,71 @@ class FramePresenter {
   }
 }
 
+// The timeline bar over the bottom of the picture: a canvas in device pixels whose RGBA the host
+// draws (kalvor_host_timeline_bar), its dark background letting the picture show through. It
+// shows for a while after show() and answers clicks meanwhile.
+class TimelineOverlay {
+  constructor(box, frameCanvas) {
+    this.frameCanvas = frameCanvas;
+    this.canvas = document.createElement('canvas');
+    this.canvas.id = 'timeline';
+    this.canvas.hidden = true;
+    box.appendChild(this.canvas);
+    this.context = this.canvas.getContext('2d');
+    this.until = 0;
+    this.canvas.addEventListener('click', (e) => this.click(e));
+    this.canvas.addEventListener('dblclick', (e) => e.stopPropagation());
+  }
+
+  show() { this.until = performance.now() + BAR_SHOWN_MS; }
+  shown() { return !this.canvas.hidden; }
+
+  update() {
+    const visible = performance.now() < this.until;
+    if (!visible) {
+      this.canvas.hidden = true;
+      document.body.style.removeProperty('--timeline-height');
+      return;
+    }
+    const picture = this.frameCanvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.round(picture.width * ratio);
+    const height = Module._kalvor_host_timeline_bar_height(Math.round(picture.height * ratio));
+    const rgba = Module._kalvor_host_timeline_bar(width, height);
+    if (!rgba || width <= 0) return;
+    if (this.canvas.width !== width || this.canvas.height !== height) {
+      this.canvas.width = width;
+      this.canvas.height = height;
+      this.image = this.context.createImageData(width, height);
+    }
+    this.image.data.set(Module.HEAPU8.subarray(rgba, rgba + width * height * 4));
+    this.context.putImageData(this.image, 0, 0);
+    const style = this.canvas.style;
+    style.left = picture.left + 'px';
+    style.width = picture.width + 'px';
+    style.height = height / ratio + 'px';
+    style.top = picture.bottom - height / ratio + 'px';
+    this.canvas.hidden = false;
+    document.body.style.setProperty('--timeline-height', height / ratio + 'px');
+  }
+
+  click(e) {
+    if (!this.shown()) return;
+    const r = this.canvas.getBoundingClientRect();
+    const x = Math.floor(((e.clientX - r.left) * this.canvas.width) / r.width);
+    Module._web_seek_click(x, this.canvas.width, this.canvas.height);
+    this.show();
+  }
+}
+
 class WebHostPage {
   // options: box (the element the picture fills), canvas (the frame canvas in it), workletUrl, sound
-  // (false: no audio output; the clock then runs alone), onFrame(pixels(), w, h, number, time),
-  // onAudio(bytes), onMarker(marker).
+  // (false: no audio output; the clock then runs alone), timeline (true: the timeline bar),
+  // onFrame(pixels(), w, h, number, time), onAudio(bytes), onMarker(marker).
   constructor(options) {
     this.options = options;
     this.presenter = options.canvas ? new FramePresenter(options.box, options.canvas) : null;
+    this.timeline = options.canvas && options.timeline ? new TimelineOverlay(options.box, options.canvas) : null;
     this.sound = options.sound !== false ? new CardAudioOutput(options.workletUrl) : null;
     this.hiddenMs = 0;
     this.hiddenSince = document.hidden ? performance.now() : null;
@@ -199,6 +284,10 @@ class WebHostPage {
     this.lastFrameNumber = 0;
     this.lastFrameTime = 0;
     this.markers = [];
+    this.paused = false;
+    // Each run of a machine: { fastForward, pageMs, arrivedFrame, arrivedTime, arrivedMs,
+    // firstShown, firstShownMs } (page times in ms; the first frame drawn after its arrival).
+    this.runs = [];
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = () => {
       const wake = this.nextTask;
@@ -265,6 +354,9 @@ class WebHostPage {
     this.shownNumber = f.number;
     this.presenter.put(f.pixels, f.width, f.height);
     this.framesShown++;
+    // Until a fast-forward arrives, the picture of the run before stays up.
+    const run = this.runs[this.runs.length - 1];
+    if (run && run.arrivedFrame !== null && run.firstShown === null) Object.assign(run, { firstShown: f.number, firstShownMs: this.now() });
   }
 
   audio(bytes, byteRate, stereo) {
@@ -278,6 +370,27 @@ class WebHostPage {
     if (this.options.onMarker) this.options.onMarker(m);
   }
 
+  // A fresh machine's run begins: its markers are the page's from now on.
+  runStarted(fastForward) {
+    this.markers = [];
+    this.runs.push({ fastForward, arrivedFrame: null, arrivedTime: null, firstShown: null, pageMs: this.now() });
+  }
+
+  // The first retrace shown of this run: the output starts again from empty, and the picture
+  // from this frame.
+  arrived(number, time) {
+    const run = this.runs[this.runs.length - 1];
+    if (run) Object.assign(run, { arrivedFrame: number, arrivedTime: time, arrivedMs: this.now() });
+    if (this.sound) this.sound.restart();
+    this.shownNumber = 0;
+  }
+
+  // The viewer's pause, as the host has taken it: the sound fades out and keeps its queue.
+  pause(on) {
+    this.paused = on;
+    if (this.sound) this.sound.pause(on);
+  }
+
   // Without an audio output the clock runs alone: the queue reads as always playing and never
   // steers it.
   audioMeanLevelMs() { return this.sound ? this.sound.takeMeanLevelMs() : -1; }
@@ -288,10 +401,12 @@ class WebHostPage {
     if (nextAnimationFrame) {
       requestAnimationFrame(() => {
         this.draw();
+        if (this.timeline) this.timeline.update();
         wakeUp();
       });
     } else {
       this.draw();
+      if (this.timeline) this.timeline.update();
       this.nextTask = wakeUp;
       this.channel.port2.postMessage(0);
     }
@@ -303,9 +418,26 @@ class WebHostPage {
     document.removeEventListener('visibilitychange', this.onVisibility);
   }
 
+  // What the timeline says of the frame shown: machine seconds, music order and row, paused.
+  shownState() {
+    const out = Module._malloc(16);
+    Module._kalvor_host_shown_state(out);
+    const [ms, order, row, paused] = Module.HEAP32.subarray(out >> 2, (out >> 2) + 4);
+    Module._free(out);
+    return { seconds: ms / 1000, order, row, paused: paused !== 0 };
+  }
+
+  // The scene starts and the length of the run: { length, marks: [{ label, time }] }, seconds.
+  timelineMarks() {
+    return JSON.parse(Module.UTF8ToString(Module._kalvor_host_timeline_json()));
+  }
+
   stats() {
     const s = this.sound;
     return {
+      shown: this.shownState(),
+      timelineShown: this.timeline ? this.timeline.shown() : false,
+      runs: this.runs,
       framesReceived: this.framesReceived,
       framesShown: this.framesShown,
       lastFrameNumber: this.lastFrameNumber,

@@ -13,6 +13,12 @@ mergeInto(LibraryManager.library, {
   kalvor_host_marker: function (timeSeconds, frame, label, order, row) {
     Module.kalvorHost.marker(timeSeconds, frame, UTF8ToString(label), order, row);
   },
+  kalvor_host_run_started: function (fastForward) {
+    Module.kalvorHost.runStarted(fastForward !== 0);
+  },
+  kalvor_host_arrived: function (number, timeSeconds) {
+    Module.kalvorHost.arrived(number, timeSeconds);
+  },
   kalvor_host_finish: function () {
     Module.kalvorHost.finish();
   },
