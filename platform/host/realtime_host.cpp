@@ -640,6 +640,16 @@ bool RealtimeHost::open(std::string& error) {
     s.window = sdl->CreateWindow("kalvor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 display_width(scale), display_height(scale), flags);
     s.pointer_moved_ms = sdl->GetTicks();
+    // The picture is finished on the CPU, so the renderer only copies it to the window: the
+    // window's own surface does that in one copy, where a GL renderer uploads a texture and
+    // draws it (on a software GL, as a virtual X server's, at several times the cost). SDL goes
+    // on to its other renderers if this one cannot start; one chosen through SDL's own
+    // variables is left as chosen.
+    const bool renderer_chosen = std::getenv("SDL_RENDER_DRIVER") || std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
+    if (!renderer_chosen && (driver == "x11" || driver == "wayland")) {
+      sdl->SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      sdl->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (s.window) s.renderer = sdl->CreateRenderer(s.window, -1, 0);
     if (!s.renderer) {
       error = sdl->GetError();
