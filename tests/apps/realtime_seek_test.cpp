@@ -29,9 +29,12 @@ class FakeTime : public TimeSource {
  public:
   int64_t now_ns() override { return now.load(); }
   void sleep_until_ns(int64_t t) override {
-    if (t > now.load()) now.store(t);
+    if (t <= now.load()) return;
+    now.store(t);
+    ++sleeps;
   }
   std::atomic<int64_t> now{NS_PER_SECOND};
+  std::atomic<uint64_t> sleeps{0};
 };
 
 struct Seen {
@@ -144,6 +147,18 @@ TEST(RealtimeSeek, AStartAtAPointShowsFromItsRetraceOnInStepWithAStraightRun) {
     EXPECT_NEAR(static_cast<double>(seeking.clock.now_ns() - before) / NS_PER_SECOND, played, 0.05)
         << where << ": host time passes only from the point on";
   }
+}
+
+TEST(RealtimeSeek, WithoutSoundTheHostSleepsOncePerRetraceNotOncePerTimerTick) {
+  // The music's timer ticks over a thousand times a second, fourteen times a retrace: the
+  // machine lives through them on waking and the host sleeps only to each retrace.
+  constexpr uint64_t LAST = 700;
+  Recorder run(LAST);
+  run.run_presentation();
+  ASSERT_FALSE(run.seen.empty());
+  const uint64_t retraces = run.seen.back().number;
+  EXPECT_GE(retraces, LAST);
+  EXPECT_LE(run.clock.sleeps.load(), retraces + retraces / 10);
 }
 
 TEST(RealtimeSeek, TheTimelineIsThePresentationsScenesInOrder) {
