@@ -231,8 +231,12 @@ class TimelineOverlay {
   update() {
     const visible = performance.now() < this.until;
     if (!visible) {
-      this.canvas.hidden = true;
-      document.body.style.removeProperty('--timeline-height');
+      // Touch the page's style only when the bar goes: a style change each frame makes the
+      // browser recompute the whole page's style each frame.
+      if (!this.canvas.hidden) {
+        this.canvas.hidden = true;
+        document.body.style.removeProperty('--timeline-height');
+      }
       return;
     }
     const picture = this.frameCanvas.getBoundingClientRect();
