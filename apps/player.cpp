@@ -21,10 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/data_directories.h"
-#include "apps/machine_options.h"
 #include "apps/music_report.h"
 #include "apps/options.h"
+#include "apps/player_options.h"
 #include "apps/player_render.h"
 #include "apps/song_length.h"
 #include "apps/terminal_player.h"
@@ -43,83 +42,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const apps::ProgramInfo& player_program() {
-  static const apps::ProgramInfo program = [] {
-    apps::ProgramInfo info{
-        "player",
-        "[options] FILE.MOD [FILE.MOD ...]",
-        "Plays 4- or 8-channel modules through the virtual PC's sound card, one after the other.",
-        {
-            {"render", "OUT", "render offline to a WAV file; with several files OUT is a directory "
-                              "or a name with {} for each file's name"},
-            {"seconds", "N", "with --render: stop after N seconds (default: the song's end, at most 600)"},
-            {"loops", "N", "with --render: a song that loops plays N times (default 1)"},
-            {"trace", "", "print the sequencer's state per tick as TSV (one file)"},
-            {"ticks", "N", "with --trace: stop after N ticks"},
-            {"stay", "", "after a song's end, wait for keys as the program alone does"},
-        }};
-    for (apps::OptionSpec& spec : apps::machine_option_specs()) info.options.push_back(std::move(spec));
-    return info;
-  }();
-  return program;
-}
-
-struct PlayerOptions {
-  std::vector<std::string> modules;
-  std::optional<std::string> render;
-  std::optional<double> seconds;
-  int loops = 1;
-  bool trace = false;
-  std::optional<uint32_t> ticks;
-  bool stay = false;
-  platform::MachineConfig machine;  // the machine every file runs on
-};
-
-std::optional<PlayerOptions> read_options(const apps::ParsedOptions& parsed, std::string& error) {
-  PlayerOptions o;
-  auto fail = [&](const std::string& message) {
-    error = message;
-    return std::nullopt;
-  };
-  if (parsed.positional.empty()) return fail("no module file named");
-  o.modules = parsed.positional;
-  if (parsed.has("render")) {
-    if (parsed.value("render").empty()) return fail("--render needs a file or directory name");
-    o.render = parsed.value("render");
-  }
-  if (parsed.has("seconds")) {
-    const auto v = apps::decimal_option(parsed, "seconds", 1, 24 * 3600, error);
-    if (!v) return std::nullopt;
-    o.seconds = *v;
-  }
-  if (parsed.has("loops")) {
-    const auto v = apps::decimal_option(parsed, "loops", 1, 100, error);
-    if (!v) return std::nullopt;
-    o.loops = static_cast<int>(*v);
-  }
-  o.trace = parsed.has("trace");
-  if (parsed.has("ticks")) {
-    const auto v = apps::decimal_option(parsed, "ticks", 1, 100'000'000, error);
-    if (!v) return std::nullopt;
-    o.ticks = *v;
-  }
-  o.stay = parsed.has("stay");
-  if (o.trace && o.render) return fail("--render and --trace exclude each other");
-  if (o.trace && o.modules.size() > 1) return fail("--trace traces one file");
-  if (!apps::read_machine_options(parsed, o.machine, error)) return std::nullopt;
-  o.machine.data_directories = apps::player_data_directories();
-  o.machine.program_name = "PLAYER.EXE";
-  return o;
-}
-
-// The machine for one file: the module's directory is the DOS current directory.
-platform::MachineConfig machine_for(const PlayerOptions& o, const std::string& module) {
-  platform::MachineConfig config = o.machine;
-  const fs::path path(module);
-  config.current_directory = path.has_parent_path() ? path.parent_path().string() : ".";
-  config.command_tail = path.filename().string();
-  return config;
-}
+using apps::machine_for;
+using apps::player_program;
+using apps::PlayerOptions;
 
 // Why a module did not play, in the same words for --render, --trace and interactive play, told
 // from what the machine saw: what DOS did with the file, the card against the settings.
@@ -334,7 +259,7 @@ int main(int argc, char** argv) {
   const auto parsed = apps::parse_command_line(argc, argv, player_program(), exit_code);
   if (!parsed) return exit_code;
   std::string error;
-  const auto options = read_options(*parsed, error);
+  const auto options = apps::player_options(*parsed, error);
   if (!options) return apps::usage_error(player_program(), error);
   if (options->render) return render(*options);
   if (options->trace) return trace(*options);

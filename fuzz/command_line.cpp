@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/intro_options.h"
+#include "apps/player_options.h"
 #include "fuzz/harness/fuzz_machine.h"
 #include "platform/dos.h"
 #include "sound/program.h"
-
-// The player's option table and reader are its own, beside its main(): this target is built
-// with that file, its main() renamed, to reach them as they are.
-#define main player_main
-#include PLAYER_SOURCE
-#undef main
-
-#include "apps/intro_options.h"
 
 namespace {
 
@@ -75,12 +69,12 @@ bool default_machine(const platform::MachineConfig& c) {
 
 void player_line(const std::vector<std::string>& args) {
   std::string error;
-  const auto parsed = apps::parse_options(args, player_program().options, error);
+  const auto parsed = apps::parse_options(args, apps::player_program().options, error);
   if (!parsed) {
     require(!error.empty());
     return;
   }
-  const auto options = read_options(*parsed, error);
+  const auto options = apps::player_options(*parsed, error);
   if (!options) {
     require(!error.empty());
     return;
@@ -91,7 +85,7 @@ void player_line(const std::vector<std::string>& args) {
   // memory than the default need a machine of their own.
   fuzz::FuzzMachine& m = fuzz_machine();
   for (const std::string& module : options->modules) {
-    const std::string name = machine_for(*options, module).command_tail;
+    const std::string name = apps::machine_for(*options, module).command_tail;
     const auto play = [&](platform::Machine& machine) {
       sound::PlayHooks hooks;
       hooks.step = [] { return false; };
