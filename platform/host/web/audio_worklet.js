@@ -17,12 +17,7 @@ class CardBytesPlayer extends AudioWorkletProcessor {
     this.startBytes = o.startBytes;
     this.capacityBytes = o.capacityBytes;
     this.reportEvery = o.reportFrames;
-    this.chunks = [];
-    this.readOffset = 0;
-    this.queued = 0;
-    this.consumed = 0;
-    this.started = false;
-    this.shortTake = false;
+    this.emptyQueue();
     this.underruns = 0;
     this.dropped = 0;
     this.sinceReport = 0;
@@ -37,13 +32,18 @@ class CardBytesPlayer extends AudioWorkletProcessor {
     if ('pause' in c) this.pausing = c.pause;
     if ('reset' in c) {
       this.generation = c.reset;
-      this.chunks = [];
-      this.readOffset = 0;
-      this.queued = 0;
-      this.consumed = 0;
-      this.started = false;
-      this.shortTake = false;
+      this.emptyQueue();
     }
+  }
+
+  // No bytes held or played yet: the state at the start and after a reset (a seek's new run).
+  emptyQueue() {
+    this.chunks = [];
+    this.readOffset = 0;
+    this.queued = 0;
+    this.consumed = 0;
+    this.started = false;
+    this.shortTake = false;
   }
 
   take(bytes) {
