@@ -58,8 +58,15 @@ web_tests() {
   local native=$1
   command -v npm >/dev/null || { echo "npm is missing (install Debian's npm package)" >&2; exit 1; }
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-  KALVOR_NATIVE_BIN="$PWD/build/$native/bin" KALVOR_SITE="$PWD/build/web/site" \
-    node --test --test-concurrency=1 tests/web/
+  # One native export for every test file to hold the pages against.
+  local exported
+  exported=$(mktemp -d)
+  env -i "$PWD/build/$native/bin/intro" --render "$exported" >/dev/null
+  local status=0
+  KALVOR_NATIVE_BIN="$PWD/build/$native/bin" KALVOR_SITE="$PWD/build/web/site" KALVOR_NATIVE_EXPORT="$exported" \
+    node --test --test-concurrency=1 tests/web/ || status=$?
+  rm -rf "$exported"
+  return $status
 }
 
 serve_site() {

@@ -1,5 +1,6 @@
 // Reading what the native programs write: 8-bit RGB PNG frames and 8-bit PCM WAV files.
 import fs from 'node:fs';
+import path from 'node:path';
 import zlib from 'node:zlib';
 import crypto from 'node:crypto';
 
@@ -65,6 +66,11 @@ export function readWav(file) {
 }
 
 // markers.tsv: a header line, then frame, time, label, order, row.
+// Frame `number` of an `intro --render` export, as RGB.
+export function exportedFrame(dir, number) {
+  return readPngRgb(path.join(dir, 'frames', String(number).padStart(6, '0') + '.png'));
+}
+
 export function readMarkers(file) {
   const [header, ...lines] = fs.readFileSync(file, 'utf8').trim().split('\n');
   const names = header.split('\t');

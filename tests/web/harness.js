@@ -69,3 +69,17 @@ export function native(program, args, options = {}) {
 export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
+
+// The native export the pages are held against: one whole `intro --render`. The test command
+// makes it once for every test file and names it in KALVOR_NATIVE_EXPORT; a file run on its own
+// makes its own, and removes it again.
+export function nativeExport() {
+  const given = process.env.KALVOR_NATIVE_EXPORT;
+  if (given) return { dir: given, remove() {} };
+  const dir = tempDir('kalvor-web-native-');
+  native('intro', ['--render', dir], { stdio: ['ignore', 'ignore', 'pipe'] });
+  return { dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const hostStats = (page) => page.evaluate(() => kalvor.host.stats());

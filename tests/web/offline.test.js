@@ -5,8 +5,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { serve, launch, native, siteDir, tempDir } from './harness.js';
-import { readMarkers, readPngRgb, readWav, sha256 } from './files.js';
+import { serve, launch, native, nativeExport, siteDir } from './harness.js';
+import { exportedFrame, readMarkers, readWav, sha256 } from './files.js';
 
 const DEBIAN_MODULE = '/usr/share/games/tecnoballz/musics/area1-game.mod';
 const RUN_TIMEOUT_MS = 240_000;
@@ -14,8 +14,7 @@ const RUN_TIMEOUT_MS = 240_000;
 let server, browser, exported;
 
 before(async () => {
-  exported = tempDir('kalvor-web-native-');
-  native('intro', ['--render', exported], { stdio: ['ignore', 'ignore', 'pipe'] });
+  exported = nativeExport();
   server = await serve(siteDir, { 'mods/area1-game.mod': DEBIAN_MODULE });
   browser = await launch();
 });
@@ -23,7 +22,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (exported) fs.rmSync(exported, { recursive: true, force: true });
+  exported?.remove();
 });
 
 async function runPage(query) {
@@ -35,7 +34,7 @@ async function runPage(query) {
 }
 
 function nativeFrame(number) {
-  return readPngRgb(path.join(exported, 'frames', String(number).padStart(6, '0') + '.png'));
+  return exportedFrame(exported.dir, number);
 }
 
 test('an offline run in the page makes the markers, frames and PCM bytes of intro --render', async () => {
@@ -45,11 +44,11 @@ test('an offline run in the page makes the markers, frames and PCM bytes of intr
   assert.equal(run.code, 0);
   const r = run.results;
 
-  const markers = readMarkers(path.join(exported, 'markers.tsv'));
+  const markers = readMarkers(path.join(exported.dir, 'markers.tsv'));
   assert.deepEqual(r.markers.map((m) => [m.frame, m.time.toFixed(6), m.label, m.order, m.row]),
     markers.map((m) => [m.frame, m.time.toFixed(6), m.label, m.order, m.row]));
 
-  const frameFiles = fs.readdirSync(path.join(exported, 'frames')).filter((f) => f.endsWith('.png'));
+  const frameFiles = fs.readdirSync(path.join(exported.dir, 'frames')).filter((f) => f.endsWith('.png'));
   assert.equal(r.frames, frameFiles.length, 'frames shown, end screen included');
   for (const m of markers) {
     for (const after of [1, 60]) {
@@ -62,7 +61,7 @@ test('an offline run in the page makes the markers, frames and PCM bytes of intr
     }
   }
 
-  const wav = readWav(path.join(exported, 'audio.wav'));
+  const wav = readWav(path.join(exported.dir, 'audio.wav'));
   assert.deepEqual([r.pcm.format.byteRate / (r.pcm.format.stereo ? 2 : 1), r.pcm.format.stereo ? 2 : 1],
     [wav.format.rate, wav.format.channels]);
   assert.equal(r.pcm.bytes, wav.pcm.length);
@@ -70,7 +69,7 @@ test('an offline run in the page makes the markers, frames and PCM bytes of intr
 });
 
 test('the canvas at a scene marker holds the native frame', async () => {
-  const markers = readMarkers(path.join(exported, 'markers.tsv'));
+  const markers = readMarkers(path.join(exported.dir, 'markers.tsv'));
   for (const label of ['scene 5', 'advert']) {
     const first = markers.find((m) => m.label === label).frame + 1;
     const { page, run } = await runPage(`mode=offline&stop=${first}`);
@@ -79,7 +78,7 @@ test('the canvas at a scene marker holds the native frame', async () => {
       const c = document.getElementById('frame');
       return { width: c.width, height: c.height, rgba: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) };
     });
-    fs.writeFileSync(path.join(exported, `page-${label.replace(' ', '-')}.png`), await page.screenshot());
+    fs.writeFileSync(path.join(exported.dir, `page-${label.replace(' ', '-')}.png`), await page.screenshot());
     await page.close();
     const want = nativeFrame(first);
     assert.deepEqual([shown.width, shown.height], [want.width, want.height]);

@@ -5,8 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import fs from 'node:fs';
-import { serve, launch, native, siteDir, tempDir } from './harness.js';
+import { serve, launch, nativeExport, siteDir, sleep, hostStats as stats } from './harness.js';
 import { readMarkers } from './files.js';
 
 const RETRACE_HZ = 25_175_000 / (800 * 449);  // the VGA's dot clock over the dots of one frame
@@ -16,8 +15,7 @@ let server, browser, exported;
 
 before(async () => {
   // The scene markers of the first seconds, for the music positions at which scenes start.
-  exported = tempDir('kalvor-web-markers-');
-  native('intro', ['--render', exported], { stdio: ['ignore', 'ignore', 'pipe'] });
+  exported = nativeExport();
   server = await serve(siteDir);
   browser = await launch();
 });
@@ -25,11 +23,9 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (exported) fs.rmSync(exported, { recursive: true, force: true });
+  exported?.remove();
 });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const stats = (page) => page.evaluate(() => kalvor.host.stats());
 
 test('nothing plays or moves before the click; then 20 s at the retrace rate, the music at its speed, no underrun', async () => {
   const page = await browser.newPage();
@@ -82,7 +78,7 @@ test('nothing plays or moves before the click; then 20 s at the retrace rate, th
 
   // The scenes start at the music positions of the native run, and as far apart in page time as
   // in machine time: the music moves at its own speed.
-  const want = readMarkers(path.join(exported, 'markers.tsv'));
+  const want = readMarkers(path.join(exported.dir, 'markers.tsv'));
   const seen = markers.map((m) => [m.label, m.order, m.row]);
   assert.deepEqual(seen, want.slice(0, markers.length).map((m) => [m.label, m.order, m.row]));
   const from = markers.find((m) => m.label === 'scene 4'), to = markers.find((m) => m.label === 'scene 7');

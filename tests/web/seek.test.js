@@ -4,10 +4,9 @@
 // and the sound; `.` steps one frame; the timeline shows while the mouse moves and hides again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { serve, launch, native, siteDir, tempDir } from './harness.js';
-import { readMarkers, readPngRgb } from './files.js';
+import { serve, launch, nativeExport, siteDir, sleep, hostStats as stats } from './harness.js';
+import { exportedFrame, readMarkers } from './files.js';
 
 const BAR_SHOWN_MS = 2500;
 const SEEK_TIMEOUT_MS = 15_000;
@@ -15,9 +14,8 @@ const SEEK_TIMEOUT_MS = 15_000;
 let server, browser, exported, markers;
 
 before(async () => {
-  exported = tempDir('kalvor-web-seek-');
-  native('intro', ['--render', exported], { stdio: ['ignore', 'ignore', 'pipe'] });
-  markers = readMarkers(path.join(exported, 'markers.tsv'));
+  exported = nativeExport();
+  markers = readMarkers(path.join(exported.dir, 'markers.tsv'));
   server = await serve(siteDir);
   browser = await launch();
 });
@@ -25,15 +23,13 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (exported) fs.rmSync(exported, { recursive: true, force: true });
+  exported?.remove();
 });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const stats = (page) => page.evaluate(() => kalvor.host.stats());
 const markerOf = (label) => markers.find((m) => m.label === label);
 
 function nativeFrame(number) {
-  return readPngRgb(path.join(exported, 'frames', String(number).padStart(6, '0') + '.png'));
+  return exportedFrame(exported.dir, number);
 }
 
 // The page ready for the click (its timeline scanned).
