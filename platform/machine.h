@@ -305,6 +305,20 @@ class Machine {
   void mark(std::string_view label);
   Time now() const { return now_; }
   void advance(Time cost) { pay(cost); }  // move the clock by a cost, then open an interrupt window if IF is set
+  // A polled loop answered in one step (platform/counter_wait.h). quiet_horizon(): the machine
+  // time before which the clock just moves, with no device event, catching up or interrupt that
+  // could be taken (now() when one could be taken now, 0 on a real-time machine). quiet_reads():
+  // `reads` reads of a port that is not pollable, answered by its device and all paid before
+  // the quiet horizon, the last giving `last_value`: the clock and the poll bookkeeping move as
+  // those reads one by one move them.
+  Time quiet_horizon() const { return (interrupt_flag_ & interrupt_pending_) ? now_ : window_horizon_; }
+  void quiet_reads(uint16_t port, uint64_t reads, uint8_t last_value) {
+    now_ += reads * PORT_ACCESS_COST;
+    call_sequence_ += reads;
+    last_in_sequence_ = call_sequence_;
+    last_in_port_ = port;
+    last_in_value_ = last_value;
+  }
 
   // --- devices
   // A device maps its own ports and attaches itself in its constructor; attaching twice is
