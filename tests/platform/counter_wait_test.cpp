@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/counter_wait.h"
@@ -139,6 +139,7 @@ const WaitCase CASES[] = {
     {"square wave, odd divisor reloading within the wait", 3, 2049, 1193, 500'000},
     {"rate generator, even divisor reloading within the wait", 2, 1500, 1193, 500'000},
     {"rate generator, divisor shorter than the wait", 2, 1000, 1193, 500'000},
+    {"square wave at the sound system's compatibility rate: a wrap ends the wait", 3, 1165, 1193, 500'000},
     {"square wave, divisor 3: the count stands at 2", 3, 3, 1193, 3'000},
     {"read limit reached before the count has fallen", 3, 0, 1193, 100},
     {"one pair's worth of clocks", 3, 0, 2, 500'000},
@@ -182,6 +183,12 @@ const WaitCase& first_case(During during) {
   }
   throw std::logic_error("no such case");
 }
+const WaitCase& case_named(std::string_view name) {
+  for (const WaitCase& c : CASES) {
+    if (c.name == name) return c;
+  }
+  throw std::logic_error("no such case");
+}
 
 // The comparison above is only as strong as its cases: they must reach the paths where an
 // answer in one call could go wrong.
@@ -190,7 +197,7 @@ TEST(CounterWait, CasesReachStraddledPairsInterruptsAndTheReadLimit) {
   // not the count its low read saw.
   int straddled_ends = 0;
   for (int i = 0; i < OFFSETS; ++i) {
-    const Outcome out = run(CASES[0], i, true);
+    const Outcome out = run(case_named("square wave at the PC's rate"), i, true);
     if (out.wait.value != out.count_at_last_low_read) ++straddled_ends;
   }
   EXPECT_GT(straddled_ends, 0);
@@ -208,7 +215,7 @@ TEST(CounterWait, CasesReachStraddledPairsInterruptsAndTheReadLimit) {
     EXPECT_GT(taken_from(out.end), 0);
   }
   // One wait takes an interrupt at the very moment it is due, at the end of a read.
-  const WaitCase& exact = CASES[std::size(CASES) - 1];
+  const WaitCase& exact = case_named("timer interrupt due at the very end of a read");
   bool taken_when_due = false;
   for (int i = 0; i < OFFSETS; ++i) {
     const Outcome out = run(exact, i, true);
@@ -218,7 +225,7 @@ TEST(CounterWait, CasesReachStraddledPairsInterruptsAndTheReadLimit) {
   }
   EXPECT_TRUE(taken_when_due) << exact.name;
 
-  const WaitCase& limited = CASES[6];
+  const WaitCase& limited = case_named("read limit reached before the count has fallen");
   EXPECT_EQ(run(limited, 0, true).wait.pairs, limited.max_pairs) << limited.name;
 }
 
