@@ -202,17 +202,22 @@ TEST(CounterWait, CasesReachStraddledPairsInterruptsAndTheReadLimit) {
   }
   EXPECT_GT(straddled_ends, 0);
 
+  const auto taken_from = [](const Outcome& out, Time t) {
+    return std::count_if(out.interrupts.begin(), out.interrupts.end(), [t](Time at) { return at >= t; });
+  };
   for (During during : {During::Timer, During::TimerReadingByte, During::Card}) {
-    EXPECT_FALSE(run(first_case(during), 0, true).interrupts.empty());
+    int taken_within = 0;
+    for (int i = 0; i < OFFSETS; ++i) {
+      const Outcome out = run(first_case(during), i, true);
+      taken_within += taken_from(out, out.begin) > taken_from(out, out.end);
+    }
+    EXPECT_GT(taken_within, 0) << first_case(during).name;
   }
   // Interrupts held off during the wait come at the sti() after it.
   for (During during : {During::TimerHeld, During::CardHeld}) {
     const Outcome out = run(first_case(during), 0, true);
-    const auto taken_from = [&](Time t) {
-      return std::count_if(out.interrupts.begin(), out.interrupts.end(), [t](Time at) { return at >= t; });
-    };
-    EXPECT_EQ(taken_from(out.begin), taken_from(out.end));
-    EXPECT_GT(taken_from(out.end), 0);
+    EXPECT_EQ(taken_from(out, out.begin), taken_from(out, out.end));
+    EXPECT_GT(taken_from(out, out.end), 0);
   }
   // One wait takes an interrupt at the very moment it is due, at the end of a read.
   const WaitCase& exact = case_named("timer interrupt due at the very end of a read");
