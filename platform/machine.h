@@ -307,7 +307,8 @@ class Machine {
   void advance(Time cost) { pay(cost); }  // move the clock by a cost, then open an interrupt window if IF is set
   // A polled loop answered in one step (platform/counter_wait.h). quiet_horizon(): the machine
   // time before which the clock just moves, with no device event, catching up or interrupt that
-  // could be taken (now() when one could be taken now, 0 on a real-time machine). quiet_reads():
+  // could be taken (now() when one could be taken now; 0 on a real-time machine and while the
+  // schedule is to be read again, when every window has to look). quiet_reads():
   // `reads` reads of a port that is not pollable, answered by its device and all paid before
   // the quiet horizon, the last giving `last_value`: the clock and the poll bookkeeping move as
   // those reads one by one move them.

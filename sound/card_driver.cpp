@@ -54,8 +54,9 @@ void dsp_write(uint8_t value) {
   platform::out8(port, value);
 }
 
-// Each unit reads the counter until a millisecond of clocks has passed since its first reading
-// (the machine answers the loop of reads in one call).
+// Each unit reads the counter until it has fallen 1193 below its first reading: a millisecond of
+// input clocks, half of one in the square-wave mode, where it falls by two a clock. The machine
+// answers the loop of reads in one call.
 void pit_wait(uint16_t units) {
   for (uint16_t unit = 0; unit < units; ++unit) {
     const uint16_t start = read_pit_counter();
