@@ -107,7 +107,7 @@ struct Machine::Impl {
   void find_earliest_sync() { earliest_sync_slot = first_earliest(syncs, timed_syncs, earliest_sync); }
   static void note_timed(uint64_t& timed, size_t slot, Time t) {
     const uint64_t bit = uint64_t{1} << slot;
-    if (((timed & bit) != 0) != (t != NEVER)) timed ^= bit;
+    timed = (timed & ~bit) | (t != NEVER ? bit : 0);
   }
   void store(size_t slot, Time event, Time sync) {
     events[slot] = event;
@@ -127,28 +127,38 @@ struct Machine::Impl {
     owner.window_horizon_ = 0;
     owner.sync_horizon_ = 0;
   }
-  // One entry has moved: the earliest of each kind changes without a scan unless the entry that
-  // held it moved later.
-  void refresh(size_t slot) {
-    Device* device = devices[slot];
-    const Time event = device->next_event();
-    const Time sync = device->next_sync();
-    store(slot, event, sync);
+  // One entry has moved: the earliest of its kind changes without a scan unless the entry that
+  // held it moved later. An entry that kept its time changes nothing (most devices never sync,
+  // and a fired device's lazy work seldom moves with its event).
+  void move_event(size_t slot, Time event) {
+    if (event == events[slot]) return;
+    events[slot] = event;
+    note_timed(timed_events, slot, event);
     if (event < earliest || (event == earliest && slot < earliest_slot)) {
       earliest = event;
       earliest_slot = slot;
-    } else if (slot == earliest_slot && event != earliest) {
+    } else if (slot == earliest_slot) {
       find_earliest_event();
     }
+  }
+  void move_sync(size_t slot, Time sync) {
+    if (sync == syncs[slot]) return;
+    syncs[slot] = sync;
+    note_timed(timed_syncs, slot, sync);
     if (sync < earliest_sync || (sync == earliest_sync && slot < earliest_sync_slot)) {
       earliest_sync = sync;
       earliest_sync_slot = slot;
-    } else if (slot == earliest_sync_slot && sync != earliest_sync) {
+    } else if (slot == earliest_sync_slot) {
       find_earliest_sync();
     }
+  }
+  void refresh(size_t slot) {
+    Device* device = devices[slot];
+    move_event(slot, device->next_event());
+    move_sync(slot, device->next_sync());
     update_horizons();
   }
-  void refresh_all() {
+  [[gnu::noinline]] void refresh_all() {  // rare: kept out of the hot loops
     for (size_t slot = 0; slot < devices.size(); ++slot) store(slot, devices[slot]->next_event(), devices[slot]->next_sync());
     find_earliest_event();
     find_earliest_sync();
@@ -374,27 +384,38 @@ void Machine::take_interrupts() {
   }
 }
 
+// The loop's common case is one device's event due and nothing lazily kept behind it: a few
+// compares, the device's own work and its new times. Catching up first, a schedule left stale by
+// an event that threw, and the interrupts stay out of line.
 void Machine::run_until(Time target) {
   Impl& s = *impl_;
   for (;;) {
-    if (interrupt_flag_ && interrupt_pending_) take_interrupts();
-    const Time due = next_event_time();
+    if (interrupt_flag_ & interrupt_pending_) take_interrupts();
+    if (s.schedule_stale) [[unlikely]] s.refresh_all();
+    const Time due = s.earliest;
     if (due > target) break;
     if (due > now_) now_ = due;
     // What happened before this moment first; what happens at it goes in attach order.
-    if (s.earliest_sync < now_) {
-      catch_up_all(now_ - 1);
-      if (next_event_time() != due) continue;  // the catching up moved the schedule: look again
+    if (s.earliest_sync < now_) [[unlikely]] {
+      if (!caught_up_before(due)) continue;  // the catching up moved the schedule: look again
     }
     const size_t slot = s.earliest_slot;
+    Device* device = s.devices[slot];
     s.mark_stale();  // until the device has told its next event (it may throw)
-    s.devices[slot]->fire_event();
+    device->fire_event();
     s.schedule_stale = false;
     s.refresh(slot);
   }
   if (target > now_) now_ = target;
   catch_up(now_);
-  if (interrupt_flag_ && interrupt_pending_) take_interrupts();
+  if (interrupt_flag_ & interrupt_pending_) take_interrupts();
+}
+
+// Catches up everything lazily kept before the event due at now: false when that moved the
+// schedule's earliest event.
+bool Machine::caught_up_before(Time due) {
+  catch_up_all(now_ - 1);
+  return next_event_time() == due;
 }
 
 // pay()'s test without the real-time machine's zero horizon, once the host clock is looked at.

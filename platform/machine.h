@@ -360,6 +360,7 @@ class Machine {
   }
   void catch_up_due(Time upto);     // catch_up() past its quiet case
   void catch_up_all(Time upto);
+  bool caught_up_before(Time due);  // run_until()'s catching up before an event
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
   // Most windows find nothing to do: no event and no catching up due by the target (the window
