@@ -400,10 +400,12 @@ void Machine::run_until(Time target) {
       if (!caught_up_before(due)) continue;  // the catching up moved the schedule: look again
     }
     const size_t slot = s.earliest_slot;
-    Device* device = s.devices[slot];
-    s.mark_stale();  // until the device has told its next event (it may throw)
-    device->fire_event();
-    s.schedule_stale = false;
+    try {
+      s.devices[slot]->fire_event();
+    } catch (...) {
+      s.mark_stale();  // the device may not have told its next event
+      throw;
+    }
     s.refresh(slot);
   }
   if (target > now_) now_ = target;
