@@ -74,7 +74,12 @@ struct Machine::Impl {
   // Routines replaced while a routine was running (it may have replaced itself): kept until the
   // outermost call returns.
   std::vector<std::unique_ptr<Routine>> retired_routines;
+  bool has_retired_routines = false;
   unsigned routine_depth = 0;
+  [[gnu::noinline]] void let_go_of_retired_routines() {  // rare: kept out of every call's return
+    retired_routines.clear();
+    has_retired_routines = false;
+  }
   uint32_t next_routine_offset = FIRST_ROUTINE_OFFSET;
 
   // The earliest event and the earliest sync over the schedule. `schedule_stale` asks for every
@@ -247,29 +252,16 @@ void Machine::place_routine(FarPtr where, Routine routine) {
   std::unique_ptr<Routine>& slot = s.routines[address];
   // A running routine may be the one replaced (a handler re-hooking its vector): it stays alive
   // until the outermost call returns.
-  if (slot && s.routine_depth > 0) s.retired_routines.push_back(std::move(slot));
+  if (slot && s.routine_depth > 0) {
+    s.retired_routines.push_back(std::move(slot));
+    s.has_retired_routines = true;
+  }
   slot = std::make_unique<Routine>(std::move(routine));
   RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
   if (cached.address == address) cached.routine = slot.get();
 }
 
 namespace {
-// Counts the routines running; the outermost one's return lets go of replaced routines.
-class RoutineCall {
- public:
-  RoutineCall(unsigned& depth, std::vector<std::unique_ptr<Routine>>& retired) : depth_(depth), retired_(retired) {
-    ++depth_;
-  }
-  ~RoutineCall() {
-    if (--depth_ == 0 && !retired_.empty()) retired_.clear();
-  }
-  RoutineCall(const RoutineCall&) = delete;
-  RoutineCall& operator=(const RoutineCall&) = delete;
-
- private:
-  unsigned& depth_;
-  std::vector<std::unique_ptr<Routine>>& retired_;
-};
 // A far call to an address where nothing was placed (or whose routine was taken back).
 [[noreturn]] void no_routine_at(FarPtr where) {
   char text[64];
@@ -279,9 +271,22 @@ class RoutineCall {
 
 }  // namespace
 
-void Machine::call_far(FarPtr where, Regs& regs) {
+// Counts the routines running; the outermost one's return lets go of replaced routines.
+class Machine::RoutineCall {
+ public:
+  explicit RoutineCall(Impl& s) : s_(s) { ++s_.routine_depth; }
+  ~RoutineCall() {
+    if (--s_.routine_depth == 0 && s_.has_retired_routines) s_.let_go_of_retired_routines();
+  }
+  RoutineCall(const RoutineCall&) = delete;
+  RoutineCall& operator=(const RoutineCall&) = delete;
+
+ private:
+  Impl& s_;
+};
+
+Routine& Machine::routine_at(FarPtr where) {
   Impl& s = *impl_;
-  ++call_sequence_;
   const uint32_t address = linear(where);
   RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
   if (cached.address != address) {
@@ -289,9 +294,14 @@ void Machine::call_far(FarPtr where, Regs& regs) {
     if (found == s.routines.end()) no_routine_at(where);
     cached = {address, found->second.get()};
   }
-  Routine& routine = *cached.routine;
-  if (!routine) no_routine_at(where);
-  const RoutineCall call(s.routine_depth, s.retired_routines);
+  if (!*cached.routine) no_routine_at(where);
+  return *cached.routine;
+}
+
+void Machine::call_far(FarPtr where, Regs& regs) {
+  ++call_sequence_;
+  Routine& routine = routine_at(where);
+  const RoutineCall call(*impl_);
   routine(regs);
 }
 

@@ -350,7 +350,9 @@ class Machine {
   void restore_core(const CoreState& state);
 
   struct Impl;
-  class FlagsSaved;                // the interrupt flag as INT or an interrupt pushes it
+  class FlagsSaved;
+  class RoutineCall;
+  Routine& routine_at(FarPtr where);  // what a far call to `where` runs, or throws                // the interrupt flag as INT or an interrupt pushes it
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
