@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/bios.h"
@@ -56,11 +59,21 @@ struct RoutineCacheEntry {
 constexpr size_t ROUTINE_CACHE_SIZE = 64;
 size_t routine_cache_index(uint32_t address) { return (address >> 2) & (ROUTINE_CACHE_SIZE - 1); }
 
+void Machine::FreeZeroed::operator()(void* p) const { std::free(p); }
+
+template <typename T>
+Machine::ZeroedArray<T> Machine::zeroed_array(size_t count) {
+  static_assert(std::is_trivially_default_constructible_v<T>);
+  void* p = std::calloc(count, sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return ZeroedArray<T>(static_cast<T*>(p));
+}
+
 struct Machine::Impl {
   explicit Impl(Machine& machine) : owner(machine) {}
 
   Machine& owner;
-  std::array<Device*, 0x10000> ports{};
+  ZeroedArray<Device*> ports = zeroed_array<Device*>(0x10000);  // all null: no device
   // Attached devices in the order they were attached, with what each last told of its
   // next_event() and next_sync(): the times in arrays of their own, and a bit per slot whose
   // time is not NEVER, so that the scans visit only the few devices with something coming.
@@ -187,13 +200,13 @@ struct Machine::Impl {
 };
 
 Machine::Machine(MachineConfig config, Host* host)
-    : config_(std::move(config)), host_(host), memory_(MEMORY_BYTES, 0), impl_(std::make_unique<Impl>(*this)) {
+    : config_(std::move(config)), host_(host), memory_(zeroed_array<uint8_t>(MEMORY_BYTES)), impl_(std::make_unique<Impl>(*this)) {
   if (!host_) {
     default_host_ = std::make_unique<Host>();
     host_ = default_host_.get();
   }
   realtime_ = host_->realtime();
-  ports_ = impl_->ports.data();
+  ports_ = impl_->ports.get();
   // The BIOS first: it points every vector at a default handler that the devices then replace.
   impl_->bios = std::make_unique<Bios>(*this);
   impl_->pic = std::make_unique<Pic>(*this);
@@ -227,7 +240,7 @@ int Machine::exec(const ProgramImage& image, const std::function<void(Regs&)>& e
 // --- memory and vectors ----------------------------------------------------------------------
 
 FarPtr Machine::vector(uint8_t n) const {
-  const uint8_t* entry = memory_.data() + n * 4u;  // the table's first KiB: no wrap to mask
+  const uint8_t* entry = memory_.get() + n * 4u;  // the table's first KiB: no wrap to mask
   return FarPtr{static_cast<uint16_t>(entry[0] | (entry[1] << 8)), static_cast<uint16_t>(entry[2] | (entry[3] << 8))};
 }
 

@@ -272,8 +272,8 @@ class Machine {
   int exec(const ProgramImage& image, const std::function<void(Regs&)>& entry);
 
   // --- memory
-  uint8_t* memory() { return memory_.data(); }
-  uint8_t* at(uint32_t linear_address) { return memory_.data() + (linear_address & ADDRESS_MASK); }
+  uint8_t* memory() { return memory_.get(); }
+  uint8_t* at(uint32_t linear_address) { return memory_.get() + (linear_address & ADDRESS_MASK); }
   uint8_t* at(uint16_t segment, uint16_t offset) { return at(linear(segment, offset)); }
   uint8_t read8(uint32_t a) const { return memory_[a & ADDRESS_MASK]; }
   void write8(uint32_t a, uint8_t v) { memory_[a & ADDRESS_MASK] = v; }
@@ -381,7 +381,16 @@ class Machine {
   MachineConfig config_;
   Host* host_;
   std::unique_ptr<Host> default_host_;
-  std::vector<uint8_t> memory_;
+  // Zeroed blocks from the allocator: the operating system's zero pages, so that building a
+  // machine does not write a megabyte and a half it may never touch.
+  struct FreeZeroed {
+    void operator()(void* p) const;
+  };
+  template <typename T>
+  using ZeroedArray = std::unique_ptr<T[], FreeZeroed>;
+  template <typename T>
+  static ZeroedArray<T> zeroed_array(size_t count);
+  ZeroedArray<uint8_t> memory_;
   bool interrupt_flag_ = true;
   bool interrupt_pending_ = false;
   bool realtime_ = false;
