@@ -301,6 +301,14 @@ class Machine::RoutineCall {
 Routine& Machine::routine_at(FarPtr where) {
   Impl& s = *impl_;
   const uint32_t address = linear(where);
+  const RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
+  if (cached.address == address && *cached.routine) [[likely]] return *cached.routine;
+  return routine_at_uncached(where);
+}
+
+Routine& Machine::routine_at_uncached(FarPtr where) {
+  Impl& s = *impl_;
+  const uint32_t address = linear(where);
   RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
   if (cached.address != address) {
     const auto found = s.routines.find(address);
