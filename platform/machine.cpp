@@ -34,6 +34,7 @@ constexpr uint16_t ROUTINE_SPACING = 4;
 constexpr Time REALTIME_LEAD = 2 * PS_PER_MS;
 // The schedule keeps a bit per attached device.
 constexpr size_t MAX_DEVICES = 64;
+constexpr size_t NO_SLOT = MAX_DEVICES;  // after every slot in the schedule's order
 }  // namespace
 
 // The interrupt flag as pushed by INT or an interrupt and restored by IRET, also when a
@@ -98,9 +99,14 @@ struct Machine::Impl {
   // The earliest event and the earliest sync over the schedule. `schedule_stale` asks for every
   // entry to be read again (a fire_event() that left by an exception).
   // Equal times go to the device attached first.
+  // The event after the earliest one (over the other slots) is kept too: the device that has
+  // just fired is usually still the first to come (the 1024 Hz clock before the next retrace
+  // edge), and then its new time needs one compare instead of a scan.
   bool schedule_stale = false;
   Time earliest = NEVER;
   size_t earliest_slot = 0;
+  Time second = NEVER;
+  size_t second_slot = NO_SLOT;
   Time earliest_sync = NEVER;
   size_t earliest_sync_slot = 0;
 
@@ -121,7 +127,29 @@ struct Machine::Impl {
     best_time = best;
     return best_slot;
   }
-  void find_earliest_event() { earliest_slot = first_earliest(events, timed_events, earliest); }
+  // (time, slot) order: equal times go to the slot attached first.
+  static bool before(Time a, size_t a_slot, Time b, size_t b_slot) { return a < b || (a == b && a_slot < b_slot); }
+  void find_two_earliest_events() {
+    Time best = NEVER, next = NEVER;
+    size_t best_slot = NO_SLOT, next_slot = NO_SLOT;
+    const Time* t = events.data();
+    for (uint64_t timed = timed_events; timed != 0; timed &= timed - 1) {
+      const auto i = static_cast<size_t>(std::countr_zero(timed));
+      if (t[i] < best) {
+        next = best;
+        next_slot = best_slot;
+        best = t[i];
+        best_slot = i;
+      } else if (t[i] < next) {
+        next = t[i];
+        next_slot = i;
+      }
+    }
+    earliest = best;
+    earliest_slot = best_slot == NO_SLOT ? 0 : best_slot;
+    second = next;
+    second_slot = next_slot;
+  }
   void find_earliest_sync() { earliest_sync_slot = first_earliest(syncs, timed_syncs, earliest_sync); }
   static void note_timed(uint64_t& timed, size_t slot, Time t) {
     const uint64_t bit = uint64_t{1} << slot;
@@ -146,17 +174,27 @@ struct Machine::Impl {
     owner.sync_horizon_ = 0;
   }
   // One entry has moved: the earliest of its kind changes without a scan unless the entry that
-  // held it moved later. An entry that kept its time changes nothing (most devices never sync,
-  // and a fired device's lazy work seldom moves with its event).
+  // held it (or, for events, the one after it) moved past the next. An entry that kept its time
+  // changes nothing (most devices never sync, and a fired device's lazy work seldom moves with
+  // its event).
   void move_event(size_t slot, Time event) {
     if (event == events[slot]) return;
     events[slot] = event;
     note_timed(timed_events, slot, event);
-    if (event < earliest || (event == earliest && slot < earliest_slot)) {
+    if (slot == earliest_slot) {
+      if (before(event, slot, second, second_slot)) earliest = event;
+      else find_two_earliest_events();
+    } else if (before(event, slot, earliest, earliest_slot)) {
+      second = earliest;
+      second_slot = earliest_slot;
       earliest = event;
       earliest_slot = slot;
-    } else if (slot == earliest_slot) {
-      find_earliest_event();
+    } else if (slot == second_slot) {
+      if (event < second) second = event;
+      else find_two_earliest_events();
+    } else if (before(event, slot, second, second_slot)) {
+      second = event;
+      second_slot = slot;
     }
   }
   void move_sync(size_t slot, Time sync) {
@@ -178,7 +216,7 @@ struct Machine::Impl {
   }
   [[gnu::noinline]] void refresh_all() {  // rare: kept out of the hot loops
     for (size_t slot = 0; slot < devices.size(); ++slot) store(slot, devices[slot]->next_event(), devices[slot]->next_sync());
-    find_earliest_event();
+    find_two_earliest_events();
     find_earliest_sync();
     schedule_stale = false;
     update_horizons();
