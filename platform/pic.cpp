@@ -150,6 +150,13 @@ uint8_t Pic::in(uint16_t port) {
 
 void Pic::out(uint16_t port, uint8_t value) {
   const bool slave = (port & 0x80) != 0;
+  if (!(port & 1) && (value & 0xF8) == 0x20) {
+    // Non-specific end of interrupt, what every handler sends: the chip's highest-priority line
+    // in service ends.
+    const unsigned in_service = isr_ & (0xFFu << chip_shift(slave));
+    isr_ = static_cast<uint16_t>(isr_ & ~(in_service & (0u - in_service)));
+    return;
+  }
   if (!(port & 1) && command_word(value) == CommandWord::Ocw2) {
     end_of_interrupt(slave, value);  // the in-service register only: no request or mask moves
     return;
