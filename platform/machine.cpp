@@ -70,19 +70,84 @@ Machine::ZeroedArray<T> Machine::zeroed_array(size_t count) {
   return ZeroedArray<T>(static_cast<T*>(p));
 }
 
+// One kind of time (events or syncs) of every attached device, by slot, with a bit per slot whose
+// time is not NEVER, so that scans visit only the few devices with something coming. The earliest
+// time is kept with the one after it (over the other slots): the device that has just fired or
+// synced is usually still the first to come (the 1024 Hz clock before the next retrace edge, the
+// card's next byte with no other device syncing), and then its new time needs a compare, not a
+// scan. Order is (time, slot): equal times go to the device attached first.
+struct Machine::Schedule {
+  std::vector<Time> times;
+  uint64_t timed = 0;
+  Time first = NEVER;
+  size_t first_slot = 0;  // slot 0 when every time is NEVER
+  Time second = NEVER;
+  size_t second_slot = NO_SLOT;
+
+  static bool before(Time a, size_t a_slot, Time b, size_t b_slot) { return a < b || (a == b && a_slot < b_slot); }
+
+  void store(size_t slot, Time t) {
+    times[slot] = t;
+    const uint64_t bit = uint64_t{1} << slot;
+    timed = (timed & ~bit) | (t != NEVER ? bit : 0);
+  }
+  // The running order stays in locals: stores to the members inside the loop would make the
+  // compiler reload the bounds.
+  void find_first_two() {
+    Time best = NEVER, next = NEVER;
+    size_t best_slot = NO_SLOT, next_slot = NO_SLOT;
+    const Time* t = times.data();
+    for (uint64_t left = timed; left != 0; left &= left - 1) {
+      const auto i = static_cast<size_t>(std::countr_zero(left));
+      if (t[i] < best) {
+        next = best;
+        next_slot = best_slot;
+        best = t[i];
+        best_slot = i;
+      } else if (t[i] < next) {
+        next = t[i];
+        next_slot = i;
+      }
+    }
+    first = best;
+    first_slot = best_slot == NO_SLOT ? 0 : best_slot;
+    second = next;
+    second_slot = next_slot;
+  }
+  // One entry has moved: a scan only when the first or the second moved past the one after it.
+  // An entry that kept its time changes nothing (most devices never sync, and a fired device's
+  // lazy work seldom moves with its event).
+  void move(size_t slot, Time t) {
+    if (t == times[slot]) return;
+    store(slot, t);
+    if (slot == first_slot) {
+      if (before(t, slot, second, second_slot)) first = t;
+      else find_first_two();
+    } else if (before(t, slot, first, first_slot)) {
+      second = first;
+      second_slot = first_slot;
+      first = t;
+      first_slot = slot;
+    } else if (slot == second_slot) {
+      if (t < second) second = t;
+      else find_first_two();
+    } else if (before(t, slot, second, second_slot)) {
+      second = t;
+      second_slot = slot;
+    }
+  }
+};
+
 struct Machine::Impl {
   explicit Impl(Machine& machine) : owner(machine) {}
 
   Machine& owner;
   ZeroedArray<Device*> ports = zeroed_array<Device*>(0x10000);  // all null: no device
   // Attached devices in the order they were attached, with what each last told of its
-  // next_event() and next_sync(): the times in arrays of their own, and a bit per slot whose
-  // time is not NEVER, so that the scans visit only the few devices with something coming.
+  // next_event() and next_sync().
   std::vector<Device*> devices;
-  std::vector<Time> events;
-  std::vector<Time> syncs;
-  uint64_t timed_events = 0;
-  uint64_t timed_syncs = 0;
+  Schedule events;
+  Schedule syncs;
   std::unordered_map<uint32_t, std::unique_ptr<Routine>> routines;
   std::array<RoutineCacheEntry, ROUTINE_CACHE_SIZE> routine_cache{};
   // Routines replaced while a routine was running (it may have replaced itself): kept until the
@@ -96,128 +161,35 @@ struct Machine::Impl {
   }
   uint32_t next_routine_offset = FIRST_ROUTINE_OFFSET;
 
-  // The earliest event and the earliest sync over the schedule. `schedule_stale` asks for every
-  // entry to be read again (a fire_event() that left by an exception).
-  // Equal times go to the device attached first.
-  // The event after the earliest one (over the other slots) is kept too: the device that has
-  // just fired is usually still the first to come (the 1024 Hz clock before the next retrace
-  // edge), and then its new time needs one compare instead of a scan.
+  // `schedule_stale` asks for every entry to be read again (a fire_event() that left by an
+  // exception).
   bool schedule_stale = false;
-  Time earliest = NEVER;
-  size_t earliest_slot = 0;
-  Time second = NEVER;
-  size_t second_slot = NO_SLOT;
-  Time earliest_sync = NEVER;
-  size_t earliest_sync_slot = 0;
 
-  // The earliest time of one kind, the first slot holding it (slot 0 when every time is NEVER).
-  // The running minimum stays in locals: stores to the members inside the loop would make the
-  // compiler reload the bounds.
-  static size_t first_earliest(const std::vector<Time>& times, uint64_t timed, Time& best_time) {
-    Time best = NEVER;
-    size_t best_slot = 0;
-    const Time* t = times.data();
-    for (; timed != 0; timed &= timed - 1) {
-      const auto i = static_cast<size_t>(std::countr_zero(timed));
-      if (t[i] < best) {
-        best = t[i];
-        best_slot = i;
-      }
-    }
-    best_time = best;
-    return best_slot;
-  }
-  // (time, slot) order: equal times go to the slot attached first.
-  static bool before(Time a, size_t a_slot, Time b, size_t b_slot) { return a < b || (a == b && a_slot < b_slot); }
-  void find_two_earliest_events() {
-    Time best = NEVER, next = NEVER;
-    size_t best_slot = NO_SLOT, next_slot = NO_SLOT;
-    const Time* t = events.data();
-    for (uint64_t timed = timed_events; timed != 0; timed &= timed - 1) {
-      const auto i = static_cast<size_t>(std::countr_zero(timed));
-      if (t[i] < best) {
-        next = best;
-        next_slot = best_slot;
-        best = t[i];
-        best_slot = i;
-      } else if (t[i] < next) {
-        next = t[i];
-        next_slot = i;
-      }
-    }
-    earliest = best;
-    earliest_slot = best_slot == NO_SLOT ? 0 : best_slot;
-    second = next;
-    second_slot = next_slot;
-  }
-  void find_earliest_sync() { earliest_sync_slot = first_earliest(syncs, timed_syncs, earliest_sync); }
-  static void note_timed(uint64_t& timed, size_t slot, Time t) {
-    const uint64_t bit = uint64_t{1} << slot;
-    timed = (timed & ~bit) | (t != NEVER ? bit : 0);
-  }
-  void store(size_t slot, Time event, Time sync) {
-    events[slot] = event;
-    syncs[slot] = sync;
-    note_timed(timed_events, slot, event);
-    note_timed(timed_syncs, slot, sync);
-  }
   // What the machine's inline paths compare against: each 0 while the schedule is stale, so
   // that the slow path reads it again.
-  Time horizon() const { return schedule_stale ? 0 : std::min(earliest, earliest_sync); }
+  Time horizon() const { return schedule_stale ? 0 : std::min(events.first, syncs.first); }
   void update_horizons() {
     owner.window_horizon_ = owner.realtime_ ? 0 : horizon();
-    owner.sync_horizon_ = schedule_stale ? 0 : earliest_sync;
+    owner.sync_horizon_ = schedule_stale ? 0 : syncs.first;
   }
   void mark_stale() {
     schedule_stale = true;
     owner.window_horizon_ = 0;
     owner.sync_horizon_ = 0;
   }
-  // One entry has moved: the earliest of its kind changes without a scan unless the entry that
-  // held it (or, for events, the one after it) moved past the next. An entry that kept its time
-  // changes nothing (most devices never sync, and a fired device's lazy work seldom moves with
-  // its event).
-  void move_event(size_t slot, Time event) {
-    if (event == events[slot]) return;
-    events[slot] = event;
-    note_timed(timed_events, slot, event);
-    if (slot == earliest_slot) {
-      if (before(event, slot, second, second_slot)) earliest = event;
-      else find_two_earliest_events();
-    } else if (before(event, slot, earliest, earliest_slot)) {
-      second = earliest;
-      second_slot = earliest_slot;
-      earliest = event;
-      earliest_slot = slot;
-    } else if (slot == second_slot) {
-      if (event < second) second = event;
-      else find_two_earliest_events();
-    } else if (before(event, slot, second, second_slot)) {
-      second = event;
-      second_slot = slot;
-    }
-  }
-  void move_sync(size_t slot, Time sync) {
-    if (sync == syncs[slot]) return;
-    syncs[slot] = sync;
-    note_timed(timed_syncs, slot, sync);
-    if (sync < earliest_sync || (sync == earliest_sync && slot < earliest_sync_slot)) {
-      earliest_sync = sync;
-      earliest_sync_slot = slot;
-    } else if (slot == earliest_sync_slot) {
-      find_earliest_sync();
-    }
-  }
   void refresh(size_t slot) {
     Device* device = devices[slot];
-    move_event(slot, device->next_event());
-    move_sync(slot, device->next_sync());
+    events.move(slot, device->next_event());
+    syncs.move(slot, device->next_sync());
     update_horizons();
   }
   [[gnu::noinline]] void refresh_all() {  // rare: kept out of the hot loops
-    for (size_t slot = 0; slot < devices.size(); ++slot) store(slot, devices[slot]->next_event(), devices[slot]->next_sync());
-    find_two_earliest_events();
-    find_earliest_sync();
+    for (size_t slot = 0; slot < devices.size(); ++slot) {
+      events.store(slot, devices[slot]->next_event());
+      syncs.store(slot, devices[slot]->next_sync());
+    }
+    events.find_first_two();
+    syncs.find_first_two();
     schedule_stale = false;
     update_horizons();
   }
@@ -373,8 +345,8 @@ void Machine::attach(Device* device) {
     device->scheduled_on_ = this;
     device->schedule_slot_ = s.devices.size();
     s.devices.push_back(device);
-    s.events.push_back(NEVER);
-    s.syncs.push_back(NEVER);
+    s.events.times.push_back(NEVER);
+    s.syncs.times.push_back(NEVER);
   }
   s.refresh(device->schedule_slot_);
 }
@@ -413,7 +385,7 @@ uint64_t Machine::frame_number() const { return impl_->vga->frame_number(); }
 Time Machine::next_event_time() {
   Impl& s = *impl_;
   if (s.schedule_stale) s.refresh_all();
-  return s.earliest;
+  return s.events.first;
 }
 
 // The one place where devices catch up: before any port access (so what a device shows, or
@@ -423,7 +395,7 @@ Time Machine::next_event_time() {
 void Machine::catch_up_due(Time upto) {
   Impl& s = *impl_;
   if (s.schedule_stale) s.refresh_all();
-  if (s.earliest_sync <= upto) catch_up_all(upto);
+  if (s.syncs.first <= upto) catch_up_all(upto);
 }
 
 // Slots in attach order, visiting only those that keep something lazily (the mask is read
@@ -431,10 +403,10 @@ void Machine::catch_up_due(Time upto) {
 void Machine::catch_up_all(Time upto) {
   Impl& s = *impl_;
   for (size_t slot = 0; slot < MAX_DEVICES; ++slot) {
-    const uint64_t later = s.timed_syncs & (~uint64_t{0} << slot);
+    const uint64_t later = s.syncs.timed & (~uint64_t{0} << slot);
     if (later == 0) return;
     slot = static_cast<size_t>(std::countr_zero(later));
-    if (s.syncs[slot] > upto) continue;
+    if (s.syncs.times[slot] > upto) continue;
     s.devices[slot]->sync(upto);
     s.refresh(slot);
   }
@@ -461,14 +433,14 @@ void Machine::run_until(Time target) {
   for (;;) {
     if (interrupt_flag_ & interrupt_pending_) take_interrupts();
     if (s.schedule_stale) [[unlikely]] s.refresh_all();
-    const Time due = s.earliest;
+    const Time due = s.events.first;
     if (due > target) break;
     if (due > now_) now_ = due;
     // What happened before this moment first; what happens at it goes in attach order.
-    if (s.earliest_sync < now_) [[unlikely]] {
+    if (s.syncs.first < now_) [[unlikely]] {
       if (!caught_up_before(due)) continue;  // the catching up moved the schedule: look again
     }
-    const size_t slot = s.earliest_slot;
+    const size_t slot = s.events.first_slot;
     try {
       s.devices[slot]->fire_event();
     } catch (...) {

@@ -349,6 +349,7 @@ class Machine {
   std::shared_ptr<const CoreState> save_core() const;
   void restore_core(const CoreState& state);
 
+  struct Schedule;
   struct Impl;
   class FlagsSaved;
   class RoutineCall;
