@@ -41,7 +41,7 @@ constexpr size_t NO_SLOT = MAX_DEVICES;  // after every slot in the schedule's o
 // handler leaves by an exception (the program's exit unwinding through it).
 class Machine::FlagsSaved {
  public:
-  explicit FlagsSaved(Machine& machine) : machine_(machine), saved_(machine.interrupt_flag_) {}
+  explicit FlagsSaved(Machine& machine) : machine_(machine), saved_(machine.interrupts_.flag) {}
   ~FlagsSaved() { machine_.set_interrupt_flag(saved_); }
   FlagsSaved(const FlagsSaved&) = delete;
   FlagsSaved& operator=(const FlagsSaved&) = delete;
@@ -414,7 +414,7 @@ void Machine::catch_up_all(Time upto) {
 
 void Machine::take_interrupts() {
   Impl& s = *impl_;
-  while (interrupt_flag_ && interrupt_pending_) {
+  while (interrupt_may_come()) {
     const int vector_number = s.pic->acknowledge();
     if (vector_number < 0) return;
     ++s.interrupts_taken;
@@ -431,7 +431,7 @@ void Machine::take_interrupts() {
 void Machine::run_until(Time target) {
   Impl& s = *impl_;
   for (;;) {
-    if (interrupt_flag_ & interrupt_pending_) take_interrupts();
+    if (interrupt_may_come()) take_interrupts();
     if (s.schedule_stale) [[unlikely]] s.refresh_all();
     const Time due = s.events.first;
     if (due > target) break;
@@ -451,7 +451,7 @@ void Machine::run_until(Time target) {
   }
   if (target > now_) now_ = target;
   catch_up(now_);
-  if (interrupt_flag_ & interrupt_pending_) take_interrupts();
+  if (interrupt_may_come()) take_interrupts();
 }
 
 // Catches up everything lazily kept before the event due at now: false when that moved the
@@ -463,7 +463,7 @@ bool Machine::caught_up_before(Time due) {
 
 // pay()'s test without the real-time machine's zero horizon, once the host clock is looked at.
 inline bool Machine::quiet_until(Time target) const {
-  return target < impl_->horizon() && !(interrupt_flag_ && interrupt_pending_);
+  return target < impl_->horizon() && !interrupt_may_come();
 }
 
 void Machine::advance_to(Time target) {
@@ -472,7 +472,7 @@ void Machine::advance_to(Time target) {
     if (host_now > target) {
       // Catch up with the host only where interrupts may come: a handler running with
       // interrupts off stays at its own pace, so the ticks it would swallow arrive one by one.
-      if (interrupt_flag_) target = host_now;
+      if (interrupts_.flag) target = host_now;
     } else if (target > host_now + REALTIME_LEAD) {
       host_->sleep_until(target);
     }
@@ -509,7 +509,7 @@ void Machine::int86(uint8_t vector_number, Regs& regs) {
 
 void Machine::cli() {
   ++call_sequence_;
-  if (interrupt_flag_) window();
+  if (interrupts_.flag) window();
   set_interrupt_flag(false);
 }
 
@@ -600,7 +600,7 @@ struct Machine::CoreState {
 std::shared_ptr<const Machine::CoreState> Machine::save_core() const {
   const Impl& s = *impl_;
   if (s.routine_depth != 0) throw std::logic_error("snapshot taken while a routine runs");
-  return std::make_shared<const CoreState>(CoreState{now_, interrupt_flag_, call_sequence_, last_in_sequence_,
+  return std::make_shared<const CoreState>(CoreState{now_, interrupts_.flag, call_sequence_, last_in_sequence_,
                                                      last_in_port_, last_in_value_, s.interrupts_taken,
                                                      s.last_paced_retrace});
 }
@@ -609,7 +609,7 @@ void Machine::restore_core(const CoreState& state) {
   Impl& s = *impl_;
   if (s.routine_depth != 0) throw std::logic_error("snapshot restored while a routine runs");
   now_ = state.now;
-  interrupt_flag_ = state.interrupt_flag;
+  interrupts_.flag = state.interrupt_flag;
   call_sequence_ = state.call_sequence;
   last_in_sequence_ = state.last_in_sequence;
   last_in_port_ = state.last_in_port;
@@ -617,7 +617,7 @@ void Machine::restore_core(const CoreState& state) {
   s.interrupts_taken = state.interrupts_taken;
   s.last_paced_retrace = state.last_paced_retrace;
   // The controller was put back in place without telling the machine.
-  interrupt_pending_ = s.pic->may_interrupt();
+  interrupts_.pending = s.pic->may_interrupt();
   s.refresh_all();
 }
 

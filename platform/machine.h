@@ -297,7 +297,7 @@ class Machine {
   void int86(uint8_t vector, Regs& regs);
   void cli();
   void sti();
-  bool interrupts_enabled() const { return interrupt_flag_; }
+  bool interrupts_enabled() const { return interrupts_.flag; }
   void idle();          // HLT: wait until an interrupt has been taken (or a device event fired)
   // End of a frame of a loop not tied to the retrace: hold the frame for `retraces` display
   // refreshes, returning at the start of a retrace.
@@ -321,7 +321,7 @@ class Machine {
   void lower_irq(uint8_t line);
   // The interrupt controller tells, after every change of its registers, whether it has an
   // interrupt the CPU would take now if its interrupt flag were set.
-  void set_interrupt_pending(bool pending) { interrupt_pending_ = pending; }
+  void set_interrupt_pending(bool pending) { interrupts_.pending = pending; }
 
   Pic& pic();
   Pit& pit();
@@ -371,13 +371,13 @@ class Machine {
   // horizon), no interrupt that could be taken. Then the clock just moves.
   void pay(Time cost) {             // advance(), inlined into the port accesses
     const Time target = now_ + cost;
-    if (target < window_horizon_ && !(interrupt_flag_ & interrupt_pending_)) {
+    if (target < window_horizon_ && !interrupt_may_come()) {
       now_ = target;
       return;
     }
     advance_to(target);
   }
-  void set_interrupt_flag(bool on) { interrupt_flag_ = on; }
+  void set_interrupt_flag(bool on) { interrupts_.flag = on; }
   uint8_t in8_polled(Device* device, uint16_t port, uint8_t value);  // in8() of a port read again
 
   MachineConfig config_;
@@ -393,8 +393,14 @@ class Machine {
   template <typename T>
   static ZeroedArray<T> zeroed_array(size_t count);
   ZeroedArray<uint8_t> memory_;
-  bool interrupt_flag_ = true;
-  bool interrupt_pending_ = false;
+  // The CPU's interrupt flag and the controller's "an unmasked request is waiting", side by side
+  // so that the test of both, made at every port access, is one compare.
+  struct InterruptState {
+    bool flag = true;
+    bool pending = false;
+  };
+  InterruptState interrupts_;
+  bool interrupt_may_come() const { return std::bit_cast<uint16_t>(interrupts_) == 0x0101; }
   bool realtime_ = false;
   Time now_ = 0;
   // What the inline paths read: the port bus (owned by impl_), the earliest event or sync over
