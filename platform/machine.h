@@ -351,10 +351,10 @@ class Machine {
 
   struct Schedule;
   struct Impl;
-  class FlagsSaved;
-  class RoutineCall;
+  class FlagsSaved;                // the interrupt flag as INT or an interrupt pushes it
+  class RoutineCall;               // the count of routines running, for replaced ones
   Routine& routine_at(FarPtr where);  // what a far call to `where` runs, or throws
-  [[gnu::noinline]] Routine& routine_at_uncached(FarPtr where);  // routine_at() past the cache                // the interrupt flag as INT or an interrupt pushes it
+  [[gnu::noinline]] Routine& routine_at_uncached(FarPtr where);  // routine_at() past the cache
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
