@@ -17,7 +17,7 @@ constexpr uint16_t CLEAR_MASKS_PORT = 0x0E;
 constexpr uint16_t ALL_MASKS_PORT = 0x0F;
 }  // namespace
 
-Dma::Dma(Machine& machine) : machine_(machine) {
+Dma::Dma(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   machine_.map_ports(0x00, 0x10, this);
   for (uint16_t port : PAGE_PORTS) machine_.map_ports(port, 1, this);
 }

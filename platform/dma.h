@@ -28,7 +28,6 @@ class Dma : public Device {
 
   explicit Dma(Machine& machine);
 
-  Time next_sync() const override { return NEVER; }
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 

@@ -23,7 +23,8 @@ constexpr char DEVICE_NAME[] = "EMMXXXX0";
 }  // namespace
 
 Ems::Ems(Machine& machine, uint16_t pages)
-    : machine_(machine),
+    : Device(KeepsNothingLazily{}),
+      machine_(machine),
       total_pages_(pages),
       store_(static_cast<size_t>(pages) * PAGE_BYTES, 0),
       page_used_(pages, false) {

@@ -38,7 +38,6 @@ class Ems : public Device {
   static constexpr uint8_t VECTOR = 0x67;
 
   Ems(Machine& machine, uint16_t pages);
-  Time next_sync() const override { return NEVER; }
 
   // int 67h.
   void service(Regs& regs);

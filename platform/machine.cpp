@@ -180,7 +180,7 @@ struct Machine::Impl {
   void refresh(size_t slot) {
     Device* device = devices[slot];
     events.move(slot, device->next_event());
-    syncs.move(slot, device->next_sync());
+    if (device->keeps_lazily_) syncs.move(slot, device->next_sync());
     update_horizons();
   }
   [[gnu::noinline]] void refresh_all() {  // rare: kept out of the hot loops
@@ -220,6 +220,7 @@ Machine::Machine(MachineConfig config, Host* host)
   // The BIOS first: it points every vector at a default handler that the devices then replace.
   impl_->bios = std::make_unique<Bios>(*this);
   impl_->pic = std::make_unique<Pic>(*this);
+  pic_ = impl_->pic.get();
   attach(impl_->pic.get());  // no events, but its ports are the busiest of all
   impl_->pit = std::make_unique<Pit>(*this);
   impl_->rtc = std::make_unique<Rtc>(*this);
@@ -363,8 +364,8 @@ void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
 // passes it on to int 0Ah, so a program hooking the old vector still gets it.
 static uint8_t routed_line(uint8_t line) { return line == 2 ? 9 : static_cast<uint8_t>(line & 15); }
 
-void Machine::raise_irq(uint8_t line) { impl_->pic->raise(routed_line(line)); }
-void Machine::lower_irq(uint8_t line) { impl_->pic->withdraw(routed_line(line)); }
+void Machine::raise_irq(uint8_t line) { pic_->raise(routed_line(line)); }
+void Machine::lower_irq(uint8_t line) { pic_->withdraw(routed_line(line)); }
 
 Pic& Machine::pic() { return *impl_->pic; }
 Pit& Machine::pit() { return *impl_->pit; }
@@ -415,7 +416,7 @@ void Machine::catch_up_all(Time upto) {
 void Machine::take_interrupts() {
   Impl& s = *impl_;
   while (interrupt_may_come()) {
-    const int vector_number = s.pic->acknowledge();
+    const int vector_number = pic_->acknowledge();
     if (vector_number < 0) return;
     ++s.interrupts_taken;
     Regs frame;

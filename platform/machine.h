@@ -124,6 +124,7 @@ class Machine;
 // for it (the card's DmaChannel) when the machine wires them.
 class Device {
  public:
+  Device() = default;
   virtual ~Device() = default;
   // The machine time of this device's next own event (a retrace edge, a timer interrupt, a block
   // end), or NEVER. The machine fires events strictly in time order across all devices.
@@ -136,8 +137,10 @@ class Device {
   // moment) and at every interrupt window. A device that is not attached is never synced.
   virtual void sync(Time now) { (void)now; }
   // The machine time from which sync() has something to catch up (a card's next byte), or NEVER
-  // for a device that keeps nothing lazily. The default asks for a sync at every opportunity.
-  virtual Time next_sync() const { return 0; }
+  // for a device that keeps nothing lazily. The default asks for a sync at every opportunity,
+  // unless the device was built as one that keeps nothing lazily (below): then the machine does
+  // not ask at all.
+  virtual Time next_sync() const { return keeps_lazily_ ? 0 : NEVER; }
   virtual uint8_t in(uint16_t port) { (void)port; return 0xFF; }
   virtual void out(uint16_t port, uint8_t value) { (void)port; (void)value; }
   // True for ports whose value cannot change until the next device event (a status bit):
@@ -145,8 +148,15 @@ class Device {
   // and the machine lets time run to the next event instead of one bus cycle at a time.
   virtual bool pollable(uint16_t port) const { (void)port; return false; }
 
+ protected:
+  // For the chips whose state is always current (timers, interrupt controllers, the display):
+  // their next_sync() is NEVER for good, which spares the machine a call after every event.
+  struct KeepsNothingLazily {};
+  explicit Device(KeepsNothingLazily) : keeps_lazily_(false) {}
+
  private:
   friend class Machine;
+  bool keeps_lazily_ = true;
   // Kept by the machine the device is attached to: its entry there.
   const Machine* scheduled_on_ = nullptr;
   size_t schedule_slot_ = 0;
@@ -422,6 +432,7 @@ class Machine {
   // the schedule (0 while the schedule must be read again, and always on a real-time machine,
   // where every window looks at the host clock) and the earliest sync alone (0 while stale).
   Device** ports_ = nullptr;
+  Pic* pic_ = nullptr;  // owned by impl_: every request, withdrawal and acknowledge goes to it
   Time window_horizon_ = 0;
   Time sync_horizon_ = 0;
   // Poll detection: the sequence number counts every program-visible call; an in8() of the

@@ -41,7 +41,7 @@ struct Ocw3 {
 };
 }  // namespace
 
-Pic::Pic(Machine& machine) : machine_(machine) {
+Pic::Pic(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   master_.vector_base = 0x08;
   slave_.vector_base = 0x70;
   // As the BIOS leaves them: timer, keyboard and the cascade open, everything else masked
@@ -62,10 +62,22 @@ int Pic::pending_line(unsigned requests, unsigned in_service) {
 
 int Pic::acknowledge() {
   const unsigned unmasked = irr_ & ~imr_;
-  const int slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(isr_, true));
-  const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~imr_ : 0u;
-  const int line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(isr_, false));
-  if (line < 0) return -1;
+  int slave_line = -1;
+  int line = -1;
+  if (isr_ == 0) [[likely]] {
+    // Nothing in service, as between handlers: the lowest unmasked request of each chip wins.
+    const unsigned slave_requests = unmasked >> 8;
+    const unsigned cascade = slave_requests != 0 ? CASCADE_BIT & ~imr_ : 0u;
+    const unsigned master_requests = (unmasked | cascade) & 0xFFu;
+    if (master_requests == 0) return -1;
+    line = std::countr_zero(master_requests);
+    if (slave_requests != 0) slave_line = std::countr_zero(slave_requests);
+  } else {
+    slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(isr_, true));
+    const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~imr_ : 0u;
+    line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(isr_, false));
+    if (line < 0) return -1;
+  }
   isr_ = static_cast<uint16_t>(isr_ | bit(line));
   if (line == 2 && !(irr_ & CASCADE_BIT)) {
     const unsigned slave_bit = 0x100u << slave_line;

@@ -18,7 +18,6 @@ class Pic : public Device {
  public:
   explicit Pic(Machine& machine);
 
-  Time next_sync() const override { return NEVER; }
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 

@@ -8,7 +8,7 @@ namespace {
 constexpr uint16_t CONTROL_PORT = 0x43;
 }  // namespace
 
-Pit::Pit(Machine& machine) : machine_(machine) {
+Pit::Pit(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   machine_.map_ports(PIT_COUNTER0_PORT, 4, this);
   machine_.attach(this);
   start_counting();  // the BIOS leaves channel 0 running at 18.2 Hz

@@ -49,7 +49,6 @@ class Pit : public Device {
 
   Time next_event() const override { return next_interrupt_; }
   void fire_event() override;
-  Time next_sync() const override { return NEVER; }
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 

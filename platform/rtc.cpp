@@ -24,7 +24,7 @@ uint32_t rate_hz(uint8_t register_a) {
 
 }  // namespace
 
-Rtc::Rtc(Machine& machine) : machine_(machine) {
+Rtc::Rtc(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   ram_[REG_A] = 0x26;  // 32.768 kHz time base, 1024 Hz rate select
   periodic_hz_ = rate_hz(ram_[REG_A]);
   ram_[REG_B] = 0x02;  // 24-hour clock, BCD, no interrupts enabled

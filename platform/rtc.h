@@ -26,7 +26,6 @@ class Rtc : public Device {
 
   Time next_event() const override { return next_tick_; }
   void fire_event() override;
-  Time next_sync() const override { return NEVER; }
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 

@@ -68,7 +68,7 @@ std::array<uint8_t, 768> default_dac() {
   return dac;
 }
 
-Vga::Vga(Machine& machine) : machine_(machine) {
+Vga::Vga(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   reset_attributes(TEXT_MODE_CONTROL);
   attribute_[ATTRIBUTE_PLANE_ENABLE] = 0x0F;
   dac_ = default_dac();

@@ -48,7 +48,6 @@ class Vga : public Device {
 
   Time next_event() const override { return next_edge_; }
   void fire_event() override;
-  Time next_sync() const override { return NEVER; }
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   bool pollable(uint16_t port) const override { return port == 0x3DA; }
