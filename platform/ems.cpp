@@ -1,7 +1,9 @@
 #include "platform/ems.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -22,11 +24,27 @@ constexpr uint16_t UNMAP = 0xFFFF;
 constexpr char DEVICE_NAME[] = "EMMXXXX0";
 }  // namespace
 
+void Ems::Store::Free::operator()(uint8_t* p) const { std::free(p); }
+
+namespace {
+uint8_t* allocate_store(size_t bytes, bool zeroed) {
+  void* p = zeroed ? std::calloc(std::max<size_t>(bytes, 1), 1) : std::malloc(std::max<size_t>(bytes, 1));
+  if (!p) throw std::bad_alloc();
+  return static_cast<uint8_t*>(p);
+}
+}  // namespace
+
+Ems::Store::Store(size_t bytes) : size_(bytes), bytes_(allocate_store(bytes, true)) {}
+
+Ems::Store::Store(const Store& other) : size_(other.size_), bytes_(allocate_store(other.size_, false)) {
+  std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+}
+
 Ems::Ems(Machine& machine, uint16_t pages)
     : Device(KeepsNothingLazily{}),
       machine_(machine),
       total_pages_(pages),
-      store_(static_cast<size_t>(pages) * PAGE_BYTES, 0),
+      store_(static_cast<size_t>(pages) * PAGE_BYTES),
       page_used_(pages, false) {
   std::memcpy(machine_.at(DRIVER_SEGMENT, DEVICE_NAME_OFFSET), DEVICE_NAME, 8);
   const FarPtr entry{SERVICE_OFFSET, DRIVER_SEGMENT};

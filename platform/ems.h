@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,9 +64,27 @@ class Ems : public Device {
   uint8_t* window(uint8_t physical_page);
   uint8_t* page_bytes(const Mapping& mapping);
 
+  // The pages: a zeroed block from the allocator (the operating system's zero pages), so that a
+  // machine with expanded memory does not write a megabyte it may never use. A copy of the
+  // manager (a snapshot's) copies all of it.
+  class Store {
+   public:
+    explicit Store(size_t bytes);
+    Store(const Store& other);
+    Store& operator=(const Store&) = delete;
+    uint8_t* data() { return bytes_.get(); }
+
+   private:
+    struct Free {
+      void operator()(uint8_t* p) const;
+    };
+    size_t size_;
+    std::unique_ptr<uint8_t[], Free> bytes_;
+  };
+
   Machine& machine_;
   uint16_t total_pages_;
-  std::vector<uint8_t> store_;
+  Store store_;
   std::vector<bool> page_used_;
   std::map<uint16_t, std::vector<uint16_t>> handles_;  // handle -> its pages in the store
   std::map<uint16_t, Frame> saved_maps_;
