@@ -221,6 +221,7 @@ Machine::Machine(MachineConfig config, Host* host)
   impl_->bios = std::make_unique<Bios>(*this);
   impl_->pic = std::make_unique<Pic>(*this);
   pic_ = impl_->pic.get();
+  lines_ = &pic_->lines_;
   attach(impl_->pic.get());  // no events, but its ports are the busiest of all
   impl_->pit = std::make_unique<Pit>(*this);
   impl_->rtc = std::make_unique<Rtc>(*this);
@@ -359,13 +360,6 @@ void Machine::reschedule(Device& device) {
 void Machine::map_ports(uint16_t first, uint16_t count, Device* device) {
   for (uint32_t p = first; p < uint32_t{first} + count && p <= 0xFFFF; ++p) impl_->ports[p] = device;
 }
-
-// An AT routes the PC's IRQ 2 pin to the slave's line 1 (IRQ 9); the BIOS's int 71h handler
-// passes it on to int 0Ah, so a program hooking the old vector still gets it.
-static uint8_t routed_line(uint8_t line) { return line == 2 ? 9 : static_cast<uint8_t>(line & 15); }
-
-void Machine::raise_irq(uint8_t line) { pic_->raise(routed_line(line)); }
-void Machine::lower_irq(uint8_t line) { pic_->withdraw(routed_line(line)); }
 
 Pic& Machine::pic() { return *impl_->pic; }
 Pit& Machine::pit() { return *impl_->pit; }

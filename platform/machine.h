@@ -162,6 +162,15 @@ class Device {
   size_t schedule_slot_ = 0;
 };
 
+// The request and mask registers of the AT's two interrupt controllers, the master's lines in the
+// low byte and the slave's in the high byte. The controller (platform/pic.h) owns them; the
+// machine raises and withdraws lines in them directly, as devices do that at every interrupt.
+struct InterruptLines {
+  uint16_t requests = 0;
+  uint16_t masks = 0xFFFF;
+  bool unmasked_request() const { return (requests & ~masks) != 0; }
+};
+
 // ---------------------------------------------------------------------------------------------
 // What the machine hands to the host side and asks of it.
 
@@ -342,8 +351,14 @@ class Machine {
   // raise_irq is the line's rising edge: it latches a request that stays until the interrupt is
   // taken, however often it is raised meanwhile. lower_irq withdraws a request not yet taken
   // (a device acknowledged before the CPU got to it).
-  void raise_irq(uint8_t line);
-  void lower_irq(uint8_t line);
+  void raise_irq(uint8_t line) {
+    lines_->requests = static_cast<uint16_t>(lines_->requests | routed_line_bit(line));
+    interrupts_.pending = lines_->unmasked_request();
+  }
+  void lower_irq(uint8_t line) {
+    lines_->requests = static_cast<uint16_t>(lines_->requests & ~routed_line_bit(line));
+    interrupts_.pending = lines_->unmasked_request();
+  }
   // The interrupt controller tells, after every change of its registers, whether it has an
   // interrupt the CPU would take now if its interrupt flag were set.
   void set_interrupt_pending(bool pending) { interrupts_.pending = pending; }
@@ -403,6 +418,9 @@ class Machine {
     advance_to(target);
   }
   void set_interrupt_flag(bool on) { interrupts_.flag = on; }
+  // An AT routes the PC's IRQ 2 pin to the slave's line 1 (IRQ 9); the BIOS's int 71h handler
+  // passes it on to int 0Ah, so a program hooking the old vector still gets it.
+  static uint16_t routed_line_bit(uint8_t line) { return static_cast<uint16_t>(1u << (line == 2 ? 9 : line & 15)); }
   uint8_t in8_polled(Device* device, uint16_t port, uint8_t value);  // in8() of a port read again
 
   MachineConfig config_;
@@ -432,7 +450,8 @@ class Machine {
   // the schedule (0 while the schedule must be read again, and always on a real-time machine,
   // where every window looks at the host clock) and the earliest sync alone (0 while stale).
   Device** ports_ = nullptr;
-  Pic* pic_ = nullptr;  // owned by impl_: every request, withdrawal and acknowledge goes to it
+  Pic* pic_ = nullptr;  // owned by impl_: every acknowledge goes to it
+  InterruptLines* lines_ = nullptr;  // the controller's
   Time window_horizon_ = 0;
   Time sync_horizon_ = 0;
   // Poll detection: the sequence number counts every program-visible call; an in8() of the

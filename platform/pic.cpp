@@ -46,7 +46,7 @@ Pic::Pic(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   slave_.vector_base = 0x70;
   // As the BIOS leaves them: timer, keyboard and the cascade open, everything else masked
   // (the real-time clock's line too, until a program asks for it).
-  imr_ = static_cast<uint16_t>(0xFF00 | static_cast<uint8_t>(~(bit(0) | bit(1) | CASCADE_BIT)));
+  lines_.masks = static_cast<uint16_t>(0xFF00 | static_cast<uint8_t>(~(bit(0) | bit(1) | CASCADE_BIT)));
   machine.map_ports(0x20, 2, this);
   machine.map_ports(0xA0, 2, this);
 }
@@ -61,32 +61,32 @@ int Pic::pending_line(unsigned requests, unsigned in_service) {
 }
 
 int Pic::acknowledge() {
-  const unsigned unmasked = irr_ & ~imr_;
+  const unsigned unmasked = lines_.requests & ~lines_.masks;
   int slave_line = -1;
   int line = -1;
   if (isr_ == 0) [[likely]] {
     // Nothing in service, as between handlers: the lowest unmasked request of each chip wins.
     const unsigned slave_requests = unmasked >> 8;
-    const unsigned cascade = slave_requests != 0 ? CASCADE_BIT & ~imr_ : 0u;
+    const unsigned cascade = slave_requests != 0 ? CASCADE_BIT & ~lines_.masks : 0u;
     const unsigned master_requests = (unmasked | cascade) & 0xFFu;
     if (master_requests == 0) return -1;
     line = std::countr_zero(master_requests);
     if (slave_requests != 0) slave_line = std::countr_zero(slave_requests);
   } else {
     slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(isr_, true));
-    const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~imr_ : 0u;
+    const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~lines_.masks : 0u;
     line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(isr_, false));
     if (line < 0) return -1;
   }
   isr_ = static_cast<uint16_t>(isr_ | bit(line));
-  if (line == 2 && !(irr_ & CASCADE_BIT)) {
+  if (line == 2 && !(lines_.requests & CASCADE_BIT)) {
     const unsigned slave_bit = 0x100u << slave_line;
-    irr_ = static_cast<uint16_t>(irr_ & ~slave_bit);
+    lines_.requests = static_cast<uint16_t>(lines_.requests & ~slave_bit);
     isr_ = static_cast<uint16_t>(isr_ | slave_bit);
     requests_changed();
     return slave_.vector_base + slave_line;
   }
-  irr_ = static_cast<uint16_t>(irr_ & ~bit(line));
+  lines_.requests = static_cast<uint16_t>(lines_.requests & ~bit(line));
   requests_changed();
   return master_.vector_base + line;
 }
@@ -98,9 +98,9 @@ void Pic::write_command(bool slave, uint8_t value) {
       Chip& chip = slave ? slave_ : master_;
       chip.needs_icw4 = icw1.needs_icw4();
       chip.single = icw1.single();
-      set_chip_byte(imr_, slave, 0);
+      set_chip_byte(lines_.masks, slave, 0);
       set_chip_byte(isr_, slave, 0);
-      set_chip_byte(irr_, slave, 0);
+      set_chip_byte(lines_.requests, slave, 0);
       chip.read_isr = false;
       chip.init_step = 2;
       return;
@@ -147,17 +147,17 @@ void Pic::write_data(bool slave, uint8_t value) {
       chip.init_step = 0;
       return;
     default:
-      set_chip_byte(imr_, slave, value);
+      set_chip_byte(lines_.masks, slave, value);
   }
 }
 
 uint8_t Pic::in(uint16_t port) {
   const bool slave = (port & 0x80) != 0;
-  if (port & 1) return chip_byte(imr_, slave);
+  if (port & 1) return chip_byte(lines_.masks, slave);
   const Chip& chip = slave ? slave_ : master_;
   if (chip.read_isr) return chip_byte(isr_, slave);
   // The cascade input shows as a request on line 2 of the master.
-  return slave ? chip_byte(irr_, true) : static_cast<uint8_t>(chip_byte(irr_, false) | slave_output());
+  return slave ? chip_byte(lines_.requests, true) : static_cast<uint8_t>(chip_byte(lines_.requests, false) | slave_output());
 }
 
 void Pic::out(uint16_t port, uint8_t value) {

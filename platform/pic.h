@@ -21,26 +21,17 @@ class Pic : public Device {
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 
-  // Lines 0-15 as the machine numbers them (8-15 on the slave).
-  void raise(uint8_t line) {
-    irr_ = static_cast<uint16_t>(irr_ | line_bit(line));
-    requests_changed();
-  }
-  void withdraw(uint8_t line) {
-    irr_ = static_cast<uint16_t>(irr_ & ~line_bit(line));
-    requests_changed();
-  }
-
   // True when some unmasked request could be taken (the machine is told of every change).
-  bool may_interrupt() const { return unmasked_request_; }
+  bool may_interrupt() const { return lines_.unmasked_request(); }
   // The CPU's interrupt acknowledge: the vector of the request to take now, marking it in
   // service, or -1 when nothing may interrupt.
   int acknowledge();
 
   uint8_t in_service(bool slave) const { return chip_byte(isr_, slave); }
-  uint8_t requests(bool slave) const { return chip_byte(irr_, slave); }
+  uint8_t requests(bool slave) const { return chip_byte(lines_.requests, slave); }
 
  private:
+  friend class Machine;  // raises and withdraws lines in lines_ itself
   // The request, in-service and mask registers of both chips are kept as one word each, the
   // master in the low byte and the slave in the high byte, so that a request or a mask change
   // needs no choice of chip and the machine's "anything unmasked" is one test.
@@ -51,7 +42,6 @@ class Pic : public Device {
     bool single = false;
     bool read_isr = false;    // OCW3 selects which register a read of the even port returns
   };
-  static uint16_t line_bit(uint8_t line) { return static_cast<uint16_t>(1u << (line & 15)); }
   static unsigned chip_shift(bool slave) { return slave ? 8u : 0u; }
   static uint8_t chip_byte(uint16_t word, bool slave) { return static_cast<uint8_t>(word >> chip_shift(slave)); }
   static void set_chip_byte(uint16_t& word, bool slave, uint8_t value) {
@@ -61,26 +51,19 @@ class Pic : public Device {
   // The line a chip with these (unmasked) requests and in-service bits would present now
   // (highest priority, not held off), or -1.
   static int pending_line(unsigned requests, unsigned in_service);
-  int slave_pending_line() const { return pending_line(chip_byte(irr_ & ~imr_, true), chip_byte(isr_, true)); }
+  int slave_pending_line() const { return pending_line(chip_byte(lines_.requests & ~lines_.masks, true), chip_byte(isr_, true)); }
   void write_command(bool slave, uint8_t value);
   void end_of_interrupt(bool slave, uint8_t ocw2);
   void write_data(bool slave, uint8_t value);
   uint8_t slave_output() const { return slave_pending_line() >= 0 ? 0x04 : 0x00; }
-  // Kept after every change of a request or mask register; the machine hears when it flips.
-  void requests_changed() {
-    const bool unmasked = (irr_ & ~imr_) != 0;
-    if (unmasked == unmasked_request_) return;
-    unmasked_request_ = unmasked;
-    machine_.set_interrupt_pending(unmasked);
-  }
+  // Told to the machine after every change of a request or mask register.
+  void requests_changed() { machine_.set_interrupt_pending(lines_.unmasked_request()); }
 
   Machine& machine_;
   Chip master_;
   Chip slave_;
-  uint16_t irr_ = 0;
+  InterruptLines lines_;  // request and mask registers
   uint16_t isr_ = 0;
-  uint16_t imr_ = 0xFFFF;
-  bool unmasked_request_ = false;
 };
 
 }  // namespace platform
