@@ -51,6 +51,45 @@ TEST_F(InterruptsTest, PendingRequestsAreTakenInPriorityOrderWhenInterruptsComeB
   EXPECT_TRUE(m.interrupts_enabled());
 }
 
+// Nothing in service: the master's lowest unmasked request wins, the slave's requests standing
+// on its line 2 only while that line and the slave's own mask let them through.
+TEST_F(InterruptsTest, RequestsWithNothingInServiceFollowBothMasks) {
+  struct Case {
+    std::vector<uint8_t> raised;
+    uint8_t master_mask, slave_mask;
+    std::vector<std::string> entered;
+  };
+  const std::vector<Case> cases{
+      {{9, 1}, 0x00, 0x00, {"enter 1", "enter 9"}},
+      {{8, 15, 6}, 0x00, 0x00, {"enter 8", "enter 15", "enter 6"}},
+      {{12, 3}, 0x04, 0x00, {"enter 3"}},             // the cascade line masked
+      {{12, 3}, 0x00, 0x10, {"enter 3"}},             // the slave's own line masked
+      {{12, 11, 3}, 0x00, 0x08, {"enter 12", "enter 3"}},
+      {{14, 13}, 0xFB, 0x00, {"enter 13", "enter 14"}},  // only the cascade open on the master
+      {{7, 0}, 0x01, 0x00, {"enter 7"}},
+  };
+  for (uint8_t line = 0; line < 16; ++line) {
+    if (line != 2) hook(line);
+  }
+  for (const Case& c : cases) {
+    log.clear();
+    cli();
+    out8(0x21, c.master_mask);
+    out8(0xA1, c.slave_mask);
+    for (uint8_t line : c.raised) m.raise_irq(line);
+    sti();
+    std::vector<std::string> entered;
+    for (const std::string& entry : log) {
+      if (entry.rfind("enter", 0) == 0) entered.push_back(entry);
+    }
+    EXPECT_EQ(entered, c.entered) << "masks " << int{c.master_mask} << "/" << int{c.slave_mask};
+    // What the masks held back is still requested, and clears for the next case.
+    cli();
+    for (uint8_t line : c.raised) m.lower_irq(line);
+    sti();
+  }
+}
+
 TEST_F(InterruptsTest, HandlerThatEnablesInterruptsIsNestedOnlyByHigherPriority) {
   unmask_all();
   hook(3);
