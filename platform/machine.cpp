@@ -221,6 +221,7 @@ Machine::Machine(MachineConfig config, Host* host)
   impl_->bios = std::make_unique<Bios>(*this);
   impl_->pic = std::make_unique<Pic>(*this);
   pic_ = impl_->pic.get();
+  pic_ports_ = pic_;
   lines_ = &pic_->lines_;
   attach(impl_->pic.get());  // no events, but its ports are the busiest of all
   impl_->pit = std::make_unique<Pit>(*this);

@@ -162,14 +162,23 @@ class Device {
   size_t schedule_slot_ = 0;
 };
 
-// The request and mask registers of the AT's two interrupt controllers, the master's lines in the
-// low byte and the slave's in the high byte. The controller (platform/pic.h) owns them; the
-// machine raises and withdraws lines in them directly, as devices do that at every interrupt.
+// The request, mask and in-service registers of the AT's two interrupt controllers, the master's
+// lines in the low byte and the slave's in the high byte. The controller (platform/pic.h) owns
+// them; the machine raises and withdraws lines and ends interrupts in them directly, as devices
+// and handlers do that at every interrupt.
 struct InterruptLines {
   uint16_t requests = 0;
   uint16_t masks = 0xFFFF;
+  uint16_t in_service = 0;
   bool unmasked_request() const { return (requests & ~masks) != 0; }
+  // The non-specific end of interrupt: the chip's highest-priority line in service ends.
+  void end_of_interrupt(bool slave) {
+    const unsigned chip = in_service & (slave ? 0xFF00u : 0x00FFu);
+    in_service = static_cast<uint16_t>(in_service & ~(chip & (0u - chip)));
+  }
 };
+// The command byte of that end of interrupt, as every handler sends it to port 20h or A0h.
+constexpr uint8_t NON_SPECIFIC_EOI = 0x20;
 
 // ---------------------------------------------------------------------------------------------
 // What the machine hands to the host side and asks of it.
@@ -451,6 +460,7 @@ class Machine {
   // where every window looks at the host clock) and the earliest sync alone (0 while stale).
   Device** ports_ = nullptr;
   Pic* pic_ = nullptr;  // owned by impl_: every acknowledge goes to it
+  const Device* pic_ports_ = nullptr;  // the same controller, as the port bus knows it
   InterruptLines* lines_ = nullptr;  // the controller's
   Time window_horizon_ = 0;
   Time sync_horizon_ = 0;
@@ -482,11 +492,14 @@ inline uint8_t Machine::in8(uint16_t port) {
   return value;
 }
 
+// The end of interrupt that closes every handler goes to the controllers' registers here, without
+// a call: it changes no request or mask, so nothing else about the controller moves.
 inline void Machine::out8(uint16_t port, uint8_t value) {
   ++call_sequence_;
   if (Device* device = ports_[port]) {
     catch_up(now_);
-    device->out(port, value);
+    if (device == pic_ports_ && value == NON_SPECIFIC_EOI && !(port & 1)) lines_->end_of_interrupt((port & 0x80) != 0);
+    else device->out(port, value);
   }
   pay(PORT_ACCESS_COST);
 }

@@ -64,7 +64,7 @@ int Pic::acknowledge() {
   const unsigned unmasked = lines_.requests & ~lines_.masks;
   int slave_line = -1;
   int line = -1;
-  if (isr_ == 0) [[likely]] {
+  if (lines_.in_service == 0) [[likely]] {
     // Nothing in service, as between handlers: the lowest unmasked request of each chip wins.
     const unsigned slave_requests = unmasked >> 8;
     const unsigned cascade = slave_requests != 0 ? CASCADE_BIT & ~lines_.masks : 0u;
@@ -73,16 +73,16 @@ int Pic::acknowledge() {
     line = std::countr_zero(master_requests);
     if (slave_requests != 0) slave_line = std::countr_zero(slave_requests);
   } else {
-    slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(isr_, true));
+    slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(lines_.in_service, true));
     const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~lines_.masks : 0u;
-    line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(isr_, false));
+    line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(lines_.in_service, false));
     if (line < 0) return -1;
   }
-  isr_ = static_cast<uint16_t>(isr_ | bit(line));
+  lines_.in_service = static_cast<uint16_t>(lines_.in_service | bit(line));
   if (line == 2 && !(lines_.requests & CASCADE_BIT)) {
     const unsigned slave_bit = 0x100u << slave_line;
     lines_.requests = static_cast<uint16_t>(lines_.requests & ~slave_bit);
-    isr_ = static_cast<uint16_t>(isr_ | slave_bit);
+    lines_.in_service = static_cast<uint16_t>(lines_.in_service | slave_bit);
     requests_changed();
     return slave_.vector_base + slave_line;
   }
@@ -99,7 +99,7 @@ void Pic::write_command(bool slave, uint8_t value) {
       chip.needs_icw4 = icw1.needs_icw4();
       chip.single = icw1.single();
       set_chip_byte(lines_.masks, slave, 0);
-      set_chip_byte(isr_, slave, 0);
+      set_chip_byte(lines_.in_service, slave, 0);
       set_chip_byte(lines_.requests, slave, 0);
       chip.read_isr = false;
       chip.init_step = 2;
@@ -127,10 +127,10 @@ void Pic::end_of_interrupt(bool slave, uint8_t value) {
   if (ocw2.specific()) {
     ending = unsigned{bit(ocw2.level())} << shift;
   } else {
-    const unsigned in_service = isr_ & (0xFFu << shift);
+    const unsigned in_service = lines_.in_service & (0xFFu << shift);
     ending = in_service & (0u - in_service);  // the lowest set bit: the highest priority
   }
-  isr_ = static_cast<uint16_t>(isr_ & ~ending);
+  lines_.in_service = static_cast<uint16_t>(lines_.in_service & ~ending);
 }
 
 void Pic::write_data(bool slave, uint8_t value) {
@@ -155,18 +155,17 @@ uint8_t Pic::in(uint16_t port) {
   const bool slave = (port & 0x80) != 0;
   if (port & 1) return chip_byte(lines_.masks, slave);
   const Chip& chip = slave ? slave_ : master_;
-  if (chip.read_isr) return chip_byte(isr_, slave);
+  if (chip.read_isr) return chip_byte(lines_.in_service, slave);
   // The cascade input shows as a request on line 2 of the master.
   return slave ? chip_byte(lines_.requests, true) : static_cast<uint8_t>(chip_byte(lines_.requests, false) | slave_output());
 }
 
 void Pic::out(uint16_t port, uint8_t value) {
   const bool slave = (port & 0x80) != 0;
-  if (!(port & 1) && (value & 0xF8) == 0x20) {
-    // Non-specific end of interrupt, what every handler sends: the chip's highest-priority line
-    // in service ends.
-    const unsigned in_service = isr_ & (0xFFu << chip_shift(slave));
-    isr_ = static_cast<uint16_t>(isr_ & ~(in_service & (0u - in_service)));
+  if (!(port & 1) && (value & 0xF8) == NON_SPECIFIC_EOI) {
+    // A non-specific end of interrupt (the machine takes the plain 20h itself; these carry a
+    // level that only the specific form uses).
+    lines_.end_of_interrupt(slave);
     return;
   }
   if (!(port & 1) && command_word(value) == CommandWord::Ocw2) {

@@ -27,7 +27,7 @@ class Pic : public Device {
   // service, or -1 when nothing may interrupt.
   int acknowledge();
 
-  uint8_t in_service(bool slave) const { return chip_byte(isr_, slave); }
+  uint8_t in_service(bool slave) const { return chip_byte(lines_.in_service, slave); }
   uint8_t requests(bool slave) const { return chip_byte(lines_.requests, slave); }
 
  private:
@@ -51,7 +51,7 @@ class Pic : public Device {
   // The line a chip with these (unmasked) requests and in-service bits would present now
   // (highest priority, not held off), or -1.
   static int pending_line(unsigned requests, unsigned in_service);
-  int slave_pending_line() const { return pending_line(chip_byte(lines_.requests & ~lines_.masks, true), chip_byte(isr_, true)); }
+  int slave_pending_line() const { return pending_line(chip_byte(lines_.requests & ~lines_.masks, true), chip_byte(lines_.in_service, true)); }
   void write_command(bool slave, uint8_t value);
   void end_of_interrupt(bool slave, uint8_t ocw2);
   void write_data(bool slave, uint8_t value);
@@ -62,8 +62,7 @@ class Pic : public Device {
   Machine& machine_;
   Chip master_;
   Chip slave_;
-  InterruptLines lines_;  // request and mask registers
-  uint16_t isr_ = 0;
+  InterruptLines lines_;  // request, mask and in-service registers
 };
 
 }  // namespace platform
