@@ -183,6 +183,11 @@ struct Machine::Impl {
     if (device->keeps_lazily_) syncs.move(slot, device->next_sync());
     update_horizons();
   }
+  // After a sync the machine made: the device's next event has not moved, or it said so.
+  void refresh_sync(size_t slot) {
+    syncs.move(slot, devices[slot]->next_sync());
+    update_horizons();
+  }
   [[gnu::noinline]] void refresh_all() {  // rare: kept out of the hot loops
     for (size_t slot = 0; slot < devices.size(); ++slot) {
       events.store(slot, devices[slot]->next_event());
@@ -404,7 +409,7 @@ void Machine::catch_up_all(Time upto) {
     slot = static_cast<size_t>(std::countr_zero(later));
     if (s.syncs.times[slot] > upto) continue;
     s.devices[slot]->sync(upto);
-    s.refresh(slot);
+    s.refresh_sync(slot);
   }
 }
 

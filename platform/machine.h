@@ -117,10 +117,10 @@ using Routine = std::function<void(Regs&)>;
 class Machine;
 
 // The machine keeps each attached device's next_event() and next_sync() and asks again only
-// after the device's own fire_event(), after a sync() the machine made, and when someone calls
-// Machine::reschedule() for the device. Whatever moves a device's schedule at any other moment
-// (the device's own port write) calls Machine::reschedule() before control returns to the
-// machine. Devices do not call each other: one that needs another's service gets an interface
+// after the device's own fire_event() (both), after a sync() the machine made (next_sync() only)
+// and when someone calls Machine::reschedule() for the device (both). Whatever moves a device's
+// schedule at any other moment (the device's own port write, a sync that moves its next event)
+// calls Machine::reschedule() before control returns to the machine. Devices do not call each other: one that needs another's service gets an interface
 // for it (the card's DmaChannel) when the machine wires them.
 class Device {
  public:

@@ -61,8 +61,13 @@ bool SoundCard::audible() const {
   return true;
 }
 
+// A sync that moves next_event() (the reset answer shown, a stall, the block's end) tells the
+// machine: after a sync it asks for the next sync only.
 void SoundCard::sync(Time now) {
-  if (answer_pending_ && now >= read_ready_at_) answer_pending_ = false;
+  if (answer_pending_ && now >= read_ready_at_) {
+    answer_pending_ = false;
+    machine_.reschedule(*this);
+  }
   if (!output_running_ || next_byte_at_ > now) return;
   const Time period = byte_period();
   const Time slots = (now - next_byte_at_) / period + 1;
@@ -75,13 +80,15 @@ void SoundCard::sync(Time now) {
   if (!audible()) std::fill_n(audio_out_.data() + start, taken, SILENCE);
   bytes_played_ += taken;
   bytes_left_ -= static_cast<uint32_t>(taken);
-  // A masked channel stalls the card: every slot up to now passes with nothing taken.
+  // A masked channel stalls the card: every slot up to now passes with nothing taken, and the
+  // block ends that much later.
   next_byte_at_ += (taken < due ? slots : static_cast<Time>(due)) * period;
   if (bytes_left_ == 0) {
     output_running_ = false;
     irq_pending_ = true;
     machine_.raise_irq(irq_);
   }
+  if (taken < due || !output_running_) machine_.reschedule(*this);
   if (audio_count_ >= AUDIO_CHUNK || !output_running_) flush_audio();
 }
 
