@@ -429,7 +429,9 @@ void Machine::take_interrupts() {
 // The loop's common case is one device's event due and nothing lazily kept behind it: a few
 // compares, the device's own work and its new times. Catching up first, a schedule left stale by
 // an event that threw, and the interrupts stay out of line.
-void Machine::run_until(Time target) {
+void Machine::run_until(Time target) { run_events_until(target); }
+
+inline void Machine::run_events_until(Time target) {
   Impl& s = *impl_;
   for (;;) {
     if (interrupt_may_come()) take_interrupts();
@@ -529,7 +531,7 @@ void Machine::idle() {
   const Time due = next_event_time();
   if (due == NEVER) throw MachineStalled{};
   if (!realtime_) {
-    run_until(std::max(due, now_));  // what advance() comes to: an event is due, no window is quiet
+    run_events_until(std::max(due, now_));  // what advance() comes to: an event is due, no window is quiet
     return;
   }
   host_->sleep_until(due);

@@ -407,6 +407,7 @@ class Machine {
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
+  [[gnu::always_inline]] void run_events_until(Time target);  // run_until(), inlined into idle()
   void catch_up(Time upto) {        // every device with lazily kept work due by `upto` syncs
     if (sync_horizon_ > upto) return;
     catch_up_due(upto);
