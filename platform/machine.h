@@ -43,13 +43,18 @@ __extension__ typedef unsigned __int128 WideTime;
 // Rates up to this many hertz keep every product of the split forms below inside 64 bits.
 constexpr uint64_t NARROW_RATE_LIMIT = ~uint64_t{0} / PS_PER_SECOND;
 
+// tick_time() below for a clock of 2^shift ticks a second (shift at most 24): shifts only.
+constexpr Time binary_tick_time(uint64_t n, int shift) {
+  const uint64_t within_second = n & ((uint64_t{1} << shift) - 1);
+  return (n >> shift) * PS_PER_SECOND + ((within_second * PS_PER_SECOND) >> shift);
+}
+
 // The n-th tick of a clock of `hz` ticks a second, exact to the picosecond (no drift over a run):
 // n x 10^12 / hz, truncated. Split into whole seconds and the rest of a second, the product
 // stays in 64 bits for the usual rates, which saves a 128-bit division.
 constexpr Time tick_time(uint64_t n, uint64_t hz) {
   if (hz != 0 && hz <= NARROW_RATE_LIMIT && (hz & (hz - 1)) == 0) {  // the real-time clock's rates: shifts
-    const int shift = std::countr_zero(hz);
-    return (n >> shift) * PS_PER_SECOND + (((n & (hz - 1)) * PS_PER_SECOND) >> shift);
+    return binary_tick_time(n, std::countr_zero(hz));
   }
   if (hz <= NARROW_RATE_LIMIT) return (n / hz) * PS_PER_SECOND + ((n % hz) * PS_PER_SECOND) / hz;
   return static_cast<Time>((static_cast<WideTime>(n) * PS_PER_SECOND) / hz);

@@ -1,5 +1,7 @@
 #include "platform/rtc.h"
 
+#include <bit>
+
 namespace platform {
 
 namespace {
@@ -26,7 +28,7 @@ uint32_t rate_hz(uint8_t register_a) {
 
 Rtc::Rtc(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   ram_[REG_A] = 0x26;  // 32.768 kHz time base, 1024 Hz rate select
-  periodic_hz_ = rate_hz(ram_[REG_A]);
+  set_periodic_rate();
   ram_[REG_B] = 0x02;  // 24-hour clock, BCD, no interrupts enabled
   ram_[REG_D] = 0x80;  // battery good
   // A fixed date for the clock: Wednesday 1 June 1994, midnight at power-on.
@@ -44,6 +46,11 @@ Rtc::Rtc(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
     m.out8(0xA0, 0x20);
     m.out8(0x20, 0x20);
   }));
+}
+
+void Rtc::set_periodic_rate() {
+  periodic_hz_ = rate_hz(ram_[REG_A]);
+  rate_shift_ = periodic_hz_ != 0 ? std::countr_zero(periodic_hz_) : 0;
 }
 
 uint64_t Rtc::ticks_before(Time t) const {
@@ -66,7 +73,7 @@ void Rtc::reschedule() {
 
 void Rtc::fire_event() {
   ticks_seen_ = next_tick_index_;
-  next_tick_ = tick_time(++next_tick_index_, periodic_hz());
+  next_tick_ = binary_tick_time(++next_tick_index_, rate_shift_);
   const bool line_was_up = (flags_ & C_INTERRUPT) != 0;
   flags_ |= C_PERIODIC | C_INTERRUPT;
   if (!line_was_up) machine_.raise_irq(RTC_IRQ);
@@ -114,7 +121,7 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
   switch (index) {
     case REG_A:
       ram_[REG_A] = static_cast<uint8_t>(value & 0x7F);  // the update-in-progress bit is read-only
-      periodic_hz_ = rate_hz(ram_[REG_A]);
+      set_periodic_rate();
       reschedule();
       return;
     case REG_B:

@@ -35,6 +35,7 @@ class Rtc : public Device {
  private:
   uint8_t read_register(uint8_t index);
   void write_register(uint8_t index, uint8_t value);
+  void set_periodic_rate();
   void reschedule();
   uint64_t ticks_before(Time t) const;   // periodic ticks that happened at or before t
   uint8_t clock_field(uint8_t index) const;
@@ -46,7 +47,10 @@ class Rtc : public Device {
   uint64_t next_tick_index_ = 0;
   Time next_tick_ = NEVER;
   uint64_t ticks_seen_ = 0;          // periodic ticks accounted for in flags_ when no event ran
-  uint32_t periodic_hz_ = 0;         // of register 0Ah's rate select, kept at every write of it
+  // Of register 0Ah's rate select, kept at every write of it: the rate in Hz, a power of two,
+  // and its exponent (events come only at a rate that is not 0).
+  uint32_t periodic_hz_ = 0;
+  int rate_shift_ = 0;
 };
 
 }  // namespace platform
