@@ -90,6 +90,36 @@ TEST_F(InterruptsTest, RequestsWithNothingInServiceFollowBothMasks) {
   }
 }
 
+// Every form of end of interrupt, on each chip: the plain 20h and 20h with level bits end the
+// chip's highest-priority line in service, the specific form (60h + level) the line it names.
+TEST_F(InterruptsTest, EachEndOfInterruptFormEndsItsLine) {
+  unmask_all();
+  for (uint8_t line : {3, 5, 10}) hook(line, {}, false);  // handlers that leave their line in service
+  for (uint8_t line : {5, 3, 10}) {
+    m.raise_irq(line);
+    in8(0x61);  // each comes in over the one before it
+  }
+  ASSERT_EQ(m.pic().in_service(false), 0x2C);  // lines 2 (the slave's 10), 3 and 5
+  ASSERT_EQ(m.pic().in_service(true), 0x04);
+  struct Step {
+    uint16_t port;
+    uint8_t command;
+    uint8_t master_after, slave_after;
+  };
+  const std::vector<Step> steps{
+      {0x20, 0x20, 0x28, 0x04},  // the cascade line, the highest
+      {0x20, 0x67, 0x28, 0x04},  // specific for line 7, not in service: nothing ends
+      {0x20, 0x65, 0x08, 0x04},  // specific: 5 ends before 3
+      {0xA0, 0x20, 0x08, 0x00},  // the slave's own
+      {0x20, 0x26, 0x00, 0x00},  // non-specific with level bits
+  };
+  for (const Step& step : steps) {
+    out8(step.port, step.command);
+    EXPECT_EQ(m.pic().in_service(false), step.master_after) << std::hex << int{step.command};
+    EXPECT_EQ(m.pic().in_service(true), step.slave_after) << std::hex << int{step.command};
+  }
+}
+
 TEST_F(InterruptsTest, HandlerThatEnablesInterruptsIsNestedOnlyByHigherPriority) {
   unmask_all();
   hook(3);
