@@ -231,6 +231,8 @@ Machine::Machine(MachineConfig config, Host* host)
   attach(impl_->pic.get());  // no events, but its ports are the busiest of all
   impl_->pit = std::make_unique<Pit>(*this);
   impl_->rtc = std::make_unique<Rtc>(*this);
+  rtc_ports_ = impl_->rtc.get();
+  cmos_index_ = &impl_->rtc->index_;
   impl_->vga = std::make_unique<Vga>(*this);
   impl_->keyboard = std::make_unique<Keyboard>(*this);
   impl_->dos = std::make_unique<Dos>(*this);

@@ -184,6 +184,10 @@ struct InterruptLines {
 };
 // The command byte of that end of interrupt, as every handler sends it to port 20h or A0h.
 constexpr uint8_t NON_SPECIFIC_EOI = 0x20;
+// The real-time clock's index port: its low seven bits choose the CMOS register the data port
+// (71h) shows; bit 7 masks the NMI, which this machine does not have.
+constexpr uint16_t CMOS_INDEX_PORT = 0x70;
+constexpr uint8_t CMOS_INDEX_MASK = 0x7F;
 
 // ---------------------------------------------------------------------------------------------
 // What the machine hands to the host side and asks of it.
@@ -468,6 +472,8 @@ class Machine {
   Pic* pic_ = nullptr;  // owned by impl_: every acknowledge goes to it
   const Device* pic_ports_ = nullptr;  // the same controller, as the port bus knows it
   InterruptLines* lines_ = nullptr;  // the controller's
+  const Device* rtc_ports_ = nullptr;  // the real-time clock, as the port bus knows it
+  uint8_t* cmos_index_ = nullptr;      // its index register
   Time window_horizon_ = 0;
   Time sync_horizon_ = 0;
   // Poll detection: the sequence number counts every program-visible call; an in8() of the
@@ -498,13 +504,14 @@ inline uint8_t Machine::in8(uint16_t port) {
   return value;
 }
 
-// The end of interrupt that closes every handler goes to the controllers' registers here, without
-// a call: it changes no request or mask, so nothing else about the controller moves.
+// The end of interrupt that closes every handler and the clock's index that starts every read of
+// it go to the chips' registers here, without a call: neither moves anything else of the chip.
 inline void Machine::out8(uint16_t port, uint8_t value) {
   ++call_sequence_;
   if (Device* device = ports_[port]) {
     catch_up(now_);
     if (device == pic_ports_ && value == NON_SPECIFIC_EOI && !(port & 1)) lines_->end_of_interrupt((port & 0x80) != 0);
+    else if (port == CMOS_INDEX_PORT && device == rtc_ports_) *cmos_index_ = value & CMOS_INDEX_MASK;
     else device->out(port, value);
   }
   pay(PORT_ACCESS_COST);

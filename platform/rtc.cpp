@@ -142,7 +142,7 @@ uint8_t Rtc::in(uint16_t port) {
 }
 
 void Rtc::out(uint16_t port, uint8_t value) {
-  if (port == 0x70) index_ = value & 0x7F;
+  if (port == CMOS_INDEX_PORT) index_ = value & CMOS_INDEX_MASK;
   else write_register(index_, value);
 }
 

@@ -42,6 +42,7 @@ class Rtc : public Device {
 
   Machine& machine_;
   std::array<uint8_t, 128> ram_{};
+  friend class Machine;  // writes index_ itself
   uint8_t index_ = 0;
   uint8_t flags_ = 0;                // register 0Ch
   uint64_t next_tick_index_ = 0;
