@@ -20,7 +20,7 @@ struct VideoFormat {
 // Full-resolution chroma (4:4:4): pixel art changes colour from one pixel to the next, and 4:2:0
 // keeps one colour sample per 2x2 luma block, which the player then interpolates across each
 // coloured edge. Chosen by measurement (bench/video_export.sh, PSNR and SSIM against the exact
-// frames): preset medium keeps about 1 dB more than veryfast at the same size; the slower presets
+// frames): preset medium keeps about 2 dB more PSNR than veryfast at the same size; the slower presets
 // gain a few per cent more for twice the time. No deblocking: the block edges here are pixel
 // edges, which the filter would soften (SSIM rose, size did not). The chroma QP offset moves
 // bits from the colour planes to luma, where the eye sees the detail; keyframes at least every
