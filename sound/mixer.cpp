@@ -330,15 +330,18 @@ uint32_t mix_together(SoundState& s, const Pass& pass, bool frames_finished) {
     }
     // The words go out as the little-endian pairs they are (one side at stride 2, or the two
     // sides of each 4-byte group), each stored where it is made.
-    uint8_t* out = pass.out.memory + out_first + stride * done;
+    // The ring and the local sums never overlap: told so, the compiler stores whole vectors.
+    uint8_t* __restrict out = pass.out.memory + out_first + stride * done;
+    const uint16_t* __restrict first = sums[0].data();
+    const uint16_t* __restrict second = sums[1].data();
     if (stereo) {
       if (frames_finished) {
-        for (uint32_t i = 0; i < block; ++i) store_host_word(out + 4 * i, finished_group(sums[0][i], sums[1][i]));
+        for (uint32_t i = 0; i < block; ++i) store_host_word(out + 4 * i, finished_group(first[i], second[i]));
       } else {
-        for (uint32_t i = 0; i < block; ++i) store_host_word(out + 4 * i, sums[0][i] | (uint32_t{sums[1][i]} << 16));
+        for (uint32_t i = 0; i < block; ++i) store_host_word(out + 4 * i, first[i] | (uint32_t{second[i]} << 16));
       }
     } else {
-      for (uint32_t i = 0; i < block; ++i) store_host_word(out + 2 * i, static_cast<uint16_t>(sums[0][i] ^ flip));
+      for (uint32_t i = 0; i < block; ++i) store_host_word(out + 2 * i, static_cast<uint16_t>(first[i] ^ flip));
     }
     done += block;
   }
