@@ -130,6 +130,13 @@ KALVOR_WIDE inline __m256i pick(const uint8_t* samples, uint32_t p0, uint32_t p1
   return _mm256_shuffle_epi8(bytes, index);
 }
 
+// n x step for n = first to first + 7, in both lanes.
+KALVOR_WIDE inline __m256i run_offsets(uint16_t step, int16_t first) {
+  const __m256i n = _mm256_add_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7),
+                                     _mm256_set1_epi16(first));
+  return _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(step)), n);
+}
+
 // The first n of sixteen words kept, the others 0.
 KALVOR_WIDE inline __m256i first_words(__m256i words, uint32_t n) {
   alignas(32) static constexpr uint16_t MASKS[32] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
@@ -148,10 +155,8 @@ KALVOR_WIDE inline void add_words(uint16_t* at, __m256i words) {
 template <Rule rule, bool stereo>
 KALVOR_WIDE void add_slow(const uint8_t* samples, const RowRule& row, uint32_t p, uint16_t step, uint32_t pairs,
                           uint16_t* sum) {
-  const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
-  const __m256i offsets_low = _mm256_mullo_epi16(steps, _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256i offsets_high =
-      _mm256_mullo_epi16(steps, _mm256_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m256i offsets_low = run_offsets(step, 0);
+  const __m256i offsets_high = run_offsets(step, 8);
   const uint32_t run = 16u * step;
   uint32_t done = 0;
   for (; done + 16 <= pairs; done += 16, p += 2 * run) {
@@ -177,8 +182,7 @@ KALVOR_WIDE inline __m256i eight_and_eight(const uint8_t* samples, const RowRule
 template <Rule rule, bool stereo>
 KALVOR_WIDE void add_fast(const uint8_t* samples, const RowRule& row, uint32_t p, uint16_t step, uint32_t pairs,
                           uint16_t* sum) {
-  const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(step));
-  const __m256i offsets = _mm256_mullo_epi16(steps, _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i offsets = run_offsets(step, 0);
   const uint32_t run = 8u * step;
   uint32_t done = 0;
   for (; done + 8 <= pairs; done += 8, p += 2 * run) {
@@ -224,24 +228,34 @@ const uint8_t* ScaledBytes::cover(const uint8_t* samples, const uint8_t* row, ui
 }
 
 bool row_follows_formula(const uint8_t* row, int row_index, uint8_t stereo_output, uint16_t channel_count) {
-  // The tables of the two outputs and the two channel counts, built once (and once only, whichever
-  // thread asks first).
+  // The table of each output and channel count, built the first time one is asked about (once
+  // only, whichever thread asks first): a player uses one of the four.
   using Table = std::array<uint8_t, VOLUME_ROWS * 256>;
-  static const std::array<Table, 4> tables = [] {
-    std::array<Table, 4> built{};
-    for (int config = 0; config < 4; ++config) {
-      for (int r = 0; r < VOLUME_ROWS; ++r) {
-        for (int b = 0; b < 256; ++b) {
-          built[config][r * 256 + b] = static_cast<uint8_t>(
-              volume_entry(r, static_cast<uint8_t>(b), static_cast<uint8_t>(config / 2), config % 2 == 1 ? 8 : 4));
-        }
+  const auto build = [](uint8_t stereo, uint16_t channels) {
+    Table built{};
+    for (int r = 0; r < VOLUME_ROWS; ++r) {
+      for (int b = 0; b < 256; ++b) {
+        built[r * 256 + b] = static_cast<uint8_t>(volume_entry(r, static_cast<uint8_t>(b), stereo, channels));
       }
     }
     return built;
-  }();
+  };
   if (stereo_output > 1) return false;
-  const int config = stereo_output * 2 + (channel_count == 8 ? 1 : 0);
-  return std::memcmp(row, tables[config].data() + row_index * 256, 256) == 0;
+  const Table* table = nullptr;
+  if (stereo_output == 0 && channel_count != 8) {
+    static const Table mono = build(0, 4);
+    table = &mono;
+  } else if (stereo_output == 0) {
+    static const Table mono_halved = build(0, 8);
+    table = &mono_halved;
+  } else if (channel_count != 8) {
+    static const Table stereo = build(1, 4);
+    table = &stereo;
+  } else {
+    static const Table stereo_halved = build(1, 8);
+    table = &stereo_halved;
+  }
+  return std::memcmp(row, table->data() + row_index * 256, 256) == 0;
 }
 
 void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t readable, const uint8_t* row,
