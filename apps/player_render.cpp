@@ -45,7 +45,7 @@ class RenderHost : public platform::Host {
     const uint64_t written = wav_.data_bytes();
     size_t take = written >= byte_limit_ ? 0 : static_cast<size_t>(std::min<uint64_t>(count, byte_limit_ - written));
     if (fade_bytes_ != 0) {
-      take = std::min<size_t>(take, fade_bytes_ - faded_);
+      take = std::min<size_t>(take, fade_bytes_ - faded_count_);
       faded_bytes(bytes, take);
     } else if (take != 0 && !wav_.write(bytes, take)) {
       fail();
@@ -74,16 +74,23 @@ class RenderHost : public platform::Host {
 
  private:
   void faded_bytes(const uint8_t* bytes, size_t count) {
-    std::vector<uint8_t> out(bytes, bytes + count);
-    for (uint8_t& b : out) {
+    faded_.assign(bytes, bytes + count);
+    for (uint8_t& b : faded_) {
       // One gain per frame, so both sides of a stereo frame fall together.
-      const double gain = 1.0 - static_cast<double>(faded_ / channels_ * channels_) / static_cast<double>(fade_bytes_);
-      b = static_cast<uint8_t>(std::lround(SILENCE + (b - SILENCE) * gain));
-      ++faded_;
+      const uint64_t frame_start = faded_count_ / channels_ * channels_;
+      const double gain = 1.0 - static_cast<double>(frame_start) / static_cast<double>(fade_bytes_);
+      b = nearest_byte(SILENCE + (b - SILENCE) * gain);
+      ++faded_count_;
     }
-    if (!out.empty() && !wav_.write(out.data(), out.size())) fail();
+    if (!faded_.empty() && !wav_.write(faded_.data(), faded_.size())) fail();
   }
-  void note_fullness() { full_ = failed_ || (fade_bytes_ != 0 && faded_ >= fade_bytes_) || at_limit(); }
+  // std::lround for the values a fade makes (0 to 255: the gain lies in (0, 1]), without the
+  // library call: halves go up, and x less its whole part is exact in a double.
+  static uint8_t nearest_byte(double x) {
+    const auto whole = static_cast<unsigned>(x);
+    return static_cast<uint8_t>(x - whole >= 0.5 ? whole + 1 : whole);
+  }
+  void note_fullness() { full_ = failed_ || (fade_bytes_ != 0 && faded_count_ >= fade_bytes_) || at_limit(); }
   void fail() {
     failed_ = true;
     full_ = true;
@@ -98,7 +105,8 @@ class RenderHost : public platform::Host {
   uint64_t byte_limit_ = 0;
   uint32_t byte_rate_ = 0;
   uint32_t channels_ = 1;
-  uint64_t fade_bytes_ = 0, faded_ = 0;
+  uint64_t fade_bytes_ = 0, faded_count_ = 0;
+  std::vector<uint8_t> faded_;  // the last piece as faded, kept for its room
   bool failed_ = false;
   bool full_ = false;  // failed, faded out or at the limit: nothing more goes into the file
 };
