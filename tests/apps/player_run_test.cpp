@@ -380,8 +380,10 @@ std::vector<uint8_t> wav_data(const fs::path& path) {
 // falls linearly to silence over the last two seconds: each byte's distance from 80h scaled by
 // the share of the fade still to come, rounded to the nearest (halves up).
 TEST_F(PlayerRun, RenderFadesTheMusicItWouldHavePlayed) {
-  ASSERT_EQ(run_quiet({"--render", "faded.wav", "LOOP.MOD"}, dir), 0);
-  ASSERT_EQ(run_quiet({"--render", "whole.wav", "--seconds", "5", "LOOP.MOD"}, dir), 0);
+  // Both patterns in the orders, so that the file's sample follows them and the song is a tone.
+  write_song(dir / "TONE.MOD", {{0, 1}, 0, true});
+  ASSERT_EQ(run_quiet({"--render", "faded.wav", "TONE.MOD"}, dir), 0);
+  ASSERT_EQ(run_quiet({"--render", "whole.wav", "--seconds", "6", "TONE.MOD"}, dir), 0);
   const std::vector<uint8_t> faded = wav_data(dir / "faded.wav");
   const std::vector<uint8_t> whole = wav_data(dir / "whole.wav");
   const auto fade_bytes = static_cast<size_t>(2.0 * 22222);  // mono at the player's rate
@@ -397,7 +399,7 @@ TEST_F(PlayerRun, RenderFadesTheMusicItWouldHavePlayed) {
     if (faded[i] != expected && differing++ < 5) ADD_FAILURE() << "byte " << i - start << " of the fade";
   }
   EXPECT_EQ(differing, 0u);
-  EXPECT_GT(heard, 500u) << "the fade has music to scale";
+  EXPECT_GT(heard, fade_bytes / 2) << "the fade has music to scale";
 }
 
 TEST_F(PlayerRun, RenderProgressEndsOnTheWholeLength) {
