@@ -67,6 +67,9 @@ bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t cha
   close();
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return false;
+  // The writer gathers its own pieces: the stream hands each run straight to the system, in one
+  // call rather than a buffer's worth and the rest at the flush.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   sample_rate_ = sample_rate;
   channels_ = channels;
   data_bytes_ = stated_bytes_ = 0;
