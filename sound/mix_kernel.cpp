@@ -66,29 +66,24 @@ void add_from_scaled(const uint8_t* scaled, uint32_t start, uint16_t step, uint3
 #ifdef KALVOR_MIX_SHUFFLE
 #define KALVOR_WIDE __attribute__((target("avx2")))
 
-// The entries of sixteen samples (signed 16-bit lanes) by the VolumeTable's rule: scaled, moved
-// one step towards zero where negative with a non-zero low byte, shifted for stereo, and the high
-// byte taken (halved for 8 channels). Without the stereo shift the move and the high byte are
-// one addition of 255 to the negative products before the arithmetic shift.
-template <bool stereo>
-KALVOR_WIDE inline __m256i volume_entries(__m256i samples, __m256i scale, __m128i high_shift) {
+// The stereo entries of sixteen samples (signed 16-bit lanes) by the VolumeTable's rule: scaled,
+// moved one step towards zero where negative with a non-zero low byte, shifted for stereo, and
+// the high byte taken (halved for 8 channels).
+KALVOR_WIDE inline __m256i stereo_entries(__m256i samples, __m256i scale, __m128i high_shift) {
   const __m256i product = _mm256_mullo_epi16(samples, scale);
   const __m256i negative = _mm256_srai_epi16(product, 15);
-  if constexpr (!stereo) {
-    return _mm256_sra_epi16(_mm256_add_epi16(product, _mm256_and_si256(negative, _mm256_set1_epi16(0xFF))), high_shift);
-  } else {
-    const __m256i low_zero =
-        _mm256_cmpeq_epi16(_mm256_and_si256(product, _mm256_set1_epi16(0xFF)), _mm256_setzero_si256());
-    const __m256i moved = _mm256_add_epi16(
-        product, _mm256_and_si256(_mm256_andnot_si256(low_zero, negative), _mm256_set1_epi16(0x100)));
-    return _mm256_sra_epi16(_mm256_slli_epi16(moved, 1), high_shift);
-  }
+  const __m256i low_byte = _mm256_and_si256(product, _mm256_set1_epi16(0xFF));
+  const __m256i low_zero = _mm256_cmpeq_epi16(low_byte, _mm256_setzero_si256());
+  const __m256i moved =
+      _mm256_add_epi16(product, _mm256_and_si256(_mm256_andnot_si256(low_zero, negative), _mm256_set1_epi16(0x100)));
+  return _mm256_sra_epi16(_mm256_slli_epi16(moved, 1), high_shift);
 }
 
 // How a run of picked sample bytes becomes its entries, for one row.
 enum class Rule {
   Plain,    // mono, 4 channels: the product's high byte moved towards zero
-  Shifted,  // the stereo shift or the 8-channel halving, worked in 16-bit lanes
+  Halved,   // mono, 8 channels: that, halved
+  Shifted,  // stereo (either channel count): the shift, worked in 16-bit lanes
 };
 
 struct RowRule {
@@ -96,22 +91,33 @@ struct RowRule {
   __m128i high_shift;  // 8, or 9 halved
 };
 
+// (|s| x v) >> 8 of 32 picked bytes, 0 to 32: |s| << 8 is a byte unpacked above a zero byte
+// (-128 gives 80h, 128 unsigned), so one unsigned high multiply per sixteen samples.
+KALVOR_WIDE inline __m256i scaled_magnitudes(__m256i picked, __m256i scale) {
+  const __m256i magnitude = _mm256_abs_epi8(picked);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, magnitude), scale);
+  const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, magnitude), scale);
+  return _mm256_packus_epi16(low, high);
+}
+
 // The entries of 32 picked bytes, in their order. Plain: trunc(s x v / 256) is the sign of s on
-// (|s| x v) >> 8, and |s| << 8 is a byte unpacked above a zero byte (-128 gives 80h, 128 unsigned),
-// so one unsigned high multiply per sixteen samples and no shifts.
-template <Rule rule, bool stereo>
+// m = (|s| x v) >> 8. Halved: that floored by half is m >> 1 for s >= 0 and -((m + 1) >> 1) below,
+// in bytes that never reach 80h, so a 16-bit shift with each byte's top bit cleared halves them.
+template <Rule rule>
 KALVOR_WIDE inline __m256i entries_of(__m256i picked, const RowRule& row) {
   if constexpr (rule == Rule::Plain) {
-    const __m256i magnitude = _mm256_abs_epi8(picked);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, magnitude), row.scale);
-    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, magnitude), row.scale);
-    return _mm256_sign_epi8(_mm256_packus_epi16(low, high), picked);
+    return _mm256_sign_epi8(scaled_magnitudes(picked, row.scale), picked);
+  } else if constexpr (rule == Rule::Halved) {
+    const __m256i below_zero = _mm256_cmpgt_epi8(_mm256_setzero_si256(), picked);  // -1 each
+    const __m256i rounded = _mm256_sub_epi8(scaled_magnitudes(picked, row.scale), below_zero);
+    const __m256i halved = _mm256_and_si256(_mm256_srli_epi16(rounded, 1), _mm256_set1_epi8(0x7F));
+    return _mm256_sign_epi8(halved, picked);
   } else {
     const __m256i low = _mm256_srai_epi16(_mm256_unpacklo_epi8(picked, picked), 8);
     const __m256i high = _mm256_srai_epi16(_mm256_unpackhi_epi8(picked, picked), 8);
-    return _mm256_packs_epi16(volume_entries<stereo>(low, row.scale, row.high_shift),
-                              volume_entries<stereo>(high, row.scale, row.high_shift));
+    return _mm256_packs_epi16(stereo_entries(low, row.scale, row.high_shift),
+                              stereo_entries(high, row.scale, row.high_shift));
   }
 }
 
@@ -152,7 +158,7 @@ KALVOR_WIDE inline void add_words(uint16_t* at, __m256i words) {
 // Up to one byte per output sample: 32 output samples a group, sixteen from each of two loads
 // (16 pair words); a short last group adds 0 past the pairs asked for and loads its second run
 // only where it has samples there.
-template <Rule rule, bool stereo>
+template <Rule rule>
 KALVOR_WIDE void add_slow(const uint8_t* samples, const RowRule& row, uint32_t p, uint16_t step, uint32_t pairs,
                           uint16_t* sum) {
   const __m256i offsets_low = run_offsets(step, 0);
@@ -160,48 +166,48 @@ KALVOR_WIDE void add_slow(const uint8_t* samples, const RowRule& row, uint32_t p
   const uint32_t run = 16u * step;
   uint32_t done = 0;
   for (; done + 16 <= pairs; done += 16, p += 2 * run) {
-    add_words(sum + done, entries_of<rule, stereo>(pick(samples, p, p + run, offsets_low, offsets_high), row));
+    add_words(sum + done, entries_of<rule>(pick(samples, p, p + run, offsets_low, offsets_high), row));
   }
   if (done < pairs) {
     const uint32_t second = pairs - done > 8 ? p + run : p;
-    const __m256i words = entries_of<rule, stereo>(pick(samples, p, second, offsets_low, offsets_high), row);
+    const __m256i words = entries_of<rule>(pick(samples, p, second, offsets_low, offsets_high), row);
     add_words(sum + done, first_words(words, pairs - done));
   }
 }
 
 // Eight output samples from each of two loads, gathered from the two lanes' low halves: 8 pair
 // words, then eight 0 words.
-template <Rule rule, bool stereo>
+template <Rule rule>
 KALVOR_WIDE inline __m256i eight_and_eight(const uint8_t* samples, const RowRule& row, uint32_t p0, uint32_t p1,
                                            __m256i offsets) {
-  const __m256i entries = entries_of<rule, stereo>(pick(samples, p0, p1, offsets, offsets), row);
+  const __m256i entries = entries_of<rule>(pick(samples, p0, p1, offsets, offsets), row);
   return _mm256_zextsi128_si256(_mm256_castsi256_si128(_mm256_permute4x64_epi64(entries, 0b1000)));
 }
 
 // Up to COMPUTED_MAX_STEP: 16 output samples a group, eight from each of two loads.
-template <Rule rule, bool stereo>
+template <Rule rule>
 KALVOR_WIDE void add_fast(const uint8_t* samples, const RowRule& row, uint32_t p, uint16_t step, uint32_t pairs,
                           uint16_t* sum) {
   const __m256i offsets = run_offsets(step, 0);
   const uint32_t run = 8u * step;
   uint32_t done = 0;
   for (; done + 8 <= pairs; done += 8, p += 2 * run) {
-    add_words(sum + done, eight_and_eight<rule, stereo>(samples, row, p, p + run, offsets));
+    add_words(sum + done, eight_and_eight<rule>(samples, row, p, p + run, offsets));
   }
   if (done < pairs) {
     const uint32_t second = pairs - done > 4 ? p + run : p;
-    add_words(sum + done, first_words(eight_and_eight<rule, stereo>(samples, row, p, second, offsets), pairs - done));
+    add_words(sum + done, first_words(eight_and_eight<rule>(samples, row, p, second, offsets), pairs - done));
   }
 }
 
-template <Rule rule, bool stereo>
+template <Rule rule>
 KALVOR_WIDE void add_computed(const uint8_t* samples, const VolumeFormula& formula, uint32_t p, uint16_t step,
                               uint32_t pairs, uint16_t* sum) {
   const RowRule row{_mm256_set1_epi16(formula.scale), _mm_cvtsi32_si128(formula.halved ? 9 : 8)};
   if (step <= SPAN_MAX_STEP) {
-    add_slow<rule, stereo>(samples, row, p, step, pairs, sum);
+    add_slow<rule>(samples, row, p, step, pairs, sum);
   } else {
-    add_fast<rule, stereo>(samples, row, p, step, pairs, sum);
+    add_fast<rule>(samples, row, p, step, pairs, sum);
   }
 }
 
@@ -266,11 +272,11 @@ void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t reada
   if (formula != nullptr && step <= COMPUTED_MAX_STEP && (end_fraction >> 8) + LOAD_BYTES <= readable &&
       wide_available()) {
     if (formula->stereo_shift != 0) {
-      add_computed<Rule::Shifted, true>(samples, *formula, position_fraction, step, pairs, sum);
+      add_computed<Rule::Shifted>(samples, *formula, position_fraction, step, pairs, sum);
     } else if (formula->halved) {
-      add_computed<Rule::Shifted, false>(samples, *formula, position_fraction, step, pairs, sum);
+      add_computed<Rule::Halved>(samples, *formula, position_fraction, step, pairs, sum);
     } else {
-      add_computed<Rule::Plain, false>(samples, *formula, position_fraction, step, pairs, sum);
+      add_computed<Rule::Plain>(samples, *formula, position_fraction, step, pairs, sum);
     }
     position_fraction = end_fraction;
     return;
