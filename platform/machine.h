@@ -312,7 +312,7 @@ class Machine {
   // `reads` reads of a port that is not pollable, answered by its device and all paid before
   // the quiet horizon, the last giving `last_value`: the clock and the poll bookkeeping move as
   // those reads one by one move them.
-  Time quiet_horizon() const { return (interrupt_flag_ & interrupt_pending_) ? now_ : window_horizon_; }
+  Time quiet_horizon() const { return interrupt_may_come() ? now_ : window_horizon_; }
   void quiet_reads(uint16_t port, uint64_t reads, uint8_t last_value) {
     now_ += reads * PORT_ACCESS_COST;
     call_sequence_ += reads;
