@@ -1,6 +1,7 @@
 // The cost of the machine's hot paths: an interrupt window per port access, a timed wait on the
-// PIT counter, a polled retrace wait, a machine second of the 1024 Hz timer (alone and with the
-// card streaming a DMA ring), and how much of a core a real-time idle run uses.
+// PIT counter (read by read, and answered in one call), a polled retrace wait, a machine second
+// of the 1024 Hz timer (alone and with the card streaming a DMA ring), and how much of a core a
+// real-time idle run uses.
 //
 // The machine-second cases run a fixed number of iterations, so that an instruction count
 // (valgrind --tool=callgrind) divided by iterations x 1024 is the cost of one timer interrupt.
@@ -8,6 +9,7 @@
 
 #include <ctime>
 
+#include "platform/counter_wait.h"
 #include "platform/host/realtime_host.h"
 #include "platform/machine.h"
 
@@ -74,6 +76,17 @@ void BM_PitCounterWaitOneMs(benchmark::State& state) {
   for (auto _ : state) pit_wait_ms();
 }
 BENCHMARK(BM_PitCounterWaitOneMs)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The same wait answered by the machine in one call, as the sound system's driver makes it.
+void BM_PitCounterWaitOneMsInOneCall(benchmark::State& state) {
+  Machine m;
+  MachineScope scope(m);
+  for (auto _ : state) {
+    const uint16_t start = static_cast<uint16_t>(in8(0x40) | (in8(0x40) << 8));
+    benchmark::DoNotOptimize(read_counter_until(0x40, start, 1193, 500'000));
+  }
+}
+BENCHMARK(BM_PitCounterWaitOneMsInOneCall)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_PolledRetraceWait(benchmark::State& state) {
   Machine m;

@@ -83,7 +83,23 @@ void Dma::out(uint16_t port, uint8_t value) {
   }
 }
 
+size_t Dma::Line::read(uint8_t* bytes, size_t count) { return dma_->read_transfers(number_, bytes, count); }
+
+// The usual request: an unmasked channel counting up, with the bytes wanted inside both its
+// count and its page, is one copy.
 size_t Dma::read_transfers(int channel, uint8_t* bytes, size_t count) {
+  Channel& c = channels_[channel & 3];
+  if (!c.masked && !c.decrement() && count <= c.current_count && count <= size_t{0x10000u} - c.current_address) {
+    const uint32_t from = (static_cast<uint32_t>(c.page) << 16) | c.current_address;
+    std::memcpy(bytes, machine_.at(from), count);
+    c.current_address = static_cast<uint16_t>(c.current_address + count);
+    c.current_count = static_cast<uint16_t>(c.current_count - count);
+    return count;
+  }
+  return read_transfers_slowly(channel, bytes, count);
+}
+
+size_t Dma::read_transfers_slowly(int channel, uint8_t* bytes, size_t count) {
   Channel& c = channels_[channel & 3];
   size_t taken = 0;
   while (taken < count && !c.masked) {

@@ -54,7 +54,7 @@ class Dma : public Device {
   class Line : public DmaChannel {
    public:
     Line(Dma& dma, int number) : dma_(&dma), number_(number) {}
-    size_t read(uint8_t* bytes, size_t count) override { return dma_->read_transfers(number_, bytes, count); }
+    size_t read(uint8_t* bytes, size_t count) override;
 
    private:
     Dma* dma_;
@@ -62,6 +62,7 @@ class Dma : public Device {
   };
 
   size_t read_transfers(int channel, uint8_t* bytes, size_t count);
+  size_t read_transfers_slowly(int channel, uint8_t* bytes, size_t count);  // past the plain case
   void reach_terminal_count(int channel);  // the status bit, then reload or mask
   void write_word_register(uint16_t& base, uint16_t& current, uint8_t value);
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/bios.h"
@@ -31,13 +34,14 @@ constexpr uint16_t ROUTINE_SPACING = 4;
 constexpr Time REALTIME_LEAD = 2 * PS_PER_MS;
 // The schedule keeps a bit per attached device.
 constexpr size_t MAX_DEVICES = 64;
+constexpr size_t NO_SLOT = MAX_DEVICES;  // after every slot in the schedule's order
 }  // namespace
 
 // The interrupt flag as pushed by INT or an interrupt and restored by IRET, also when a
 // handler leaves by an exception (the program's exit unwinding through it).
 class Machine::FlagsSaved {
  public:
-  explicit FlagsSaved(Machine& machine) : machine_(machine), saved_(machine.interrupt_flag_) {}
+  explicit FlagsSaved(Machine& machine) : machine_(machine), saved_(machine.interrupts_.flag) {}
   ~FlagsSaved() { machine_.set_interrupt_flag(saved_); }
   FlagsSaved(const FlagsSaved&) = delete;
   FlagsSaved& operator=(const FlagsSaved&) = delete;
@@ -56,102 +60,136 @@ struct RoutineCacheEntry {
 constexpr size_t ROUTINE_CACHE_SIZE = 64;
 size_t routine_cache_index(uint32_t address) { return (address >> 2) & (ROUTINE_CACHE_SIZE - 1); }
 
+void Machine::FreeZeroed::operator()(void* p) const { std::free(p); }
+
+template <typename T>
+Machine::ZeroedArray<T> Machine::zeroed_array(size_t count) {
+  static_assert(std::is_trivially_default_constructible_v<T>);
+  void* p = std::calloc(count, sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return ZeroedArray<T>(static_cast<T*>(p));
+}
+
+// One kind of time (events or syncs) of every attached device, by slot, with a bit per slot whose
+// time is not NEVER, so that scans visit only the few devices with something coming. The earliest
+// time is kept with the one after it (over the other slots): the device that has just fired or
+// synced is usually still the first to come (the 1024 Hz clock before the next retrace edge, the
+// card's next byte with no other device syncing), and then its new time needs a compare, not a
+// scan. Order is (time, slot): equal times go to the device attached first.
+struct Machine::Schedule {
+  std::vector<Time> times;
+  uint64_t timed = 0;
+  Time first = NEVER;
+  size_t first_slot = 0;  // slot 0 when every time is NEVER
+  Time second = NEVER;
+  size_t second_slot = NO_SLOT;
+
+  static bool before(Time a, size_t a_slot, Time b, size_t b_slot) { return a < b || (a == b && a_slot < b_slot); }
+
+  void store(size_t slot, Time t) {
+    times[slot] = t;
+    const uint64_t bit = uint64_t{1} << slot;
+    timed = (timed & ~bit) | (t != NEVER ? bit : 0);
+  }
+  // The running order stays in locals: stores to the members inside the loop would make the
+  // compiler reload the bounds.
+  void find_first_two() {
+    Time best = NEVER, next = NEVER;
+    size_t best_slot = NO_SLOT, next_slot = NO_SLOT;
+    const Time* t = times.data();
+    for (uint64_t left = timed; left != 0; left &= left - 1) {
+      const auto i = static_cast<size_t>(std::countr_zero(left));
+      if (t[i] < best) {
+        next = best;
+        next_slot = best_slot;
+        best = t[i];
+        best_slot = i;
+      } else if (t[i] < next) {
+        next = t[i];
+        next_slot = i;
+      }
+    }
+    first = best;
+    first_slot = best_slot == NO_SLOT ? 0 : best_slot;
+    second = next;
+    second_slot = next_slot;
+  }
+  // One entry has moved: a scan only when the first or the second moved past the one after it.
+  // An entry that kept its time changes nothing (most devices never sync, and a fired device's
+  // lazy work seldom moves with its event).
+  void move(size_t slot, Time t) {
+    if (t == times[slot]) return;
+    store(slot, t);
+    if (slot == first_slot) {
+      if (before(t, slot, second, second_slot)) first = t;
+      else find_first_two();
+    } else if (before(t, slot, first, first_slot)) {
+      second = first;
+      second_slot = first_slot;
+      first = t;
+      first_slot = slot;
+    } else if (slot == second_slot) {
+      if (t < second) second = t;
+      else find_first_two();
+    } else if (before(t, slot, second, second_slot)) {
+      second = t;
+      second_slot = slot;
+    }
+  }
+};
+
 struct Machine::Impl {
   explicit Impl(Machine& machine) : owner(machine) {}
 
   Machine& owner;
-  std::array<Device*, 0x10000> ports{};
+  ZeroedArray<Device*> ports = zeroed_array<Device*>(0x10000);  // all null: no device
   // Attached devices in the order they were attached, with what each last told of its
-  // next_event() and next_sync(): the times in arrays of their own, and a bit per slot whose
-  // time is not NEVER, so that the scans visit only the few devices with something coming.
+  // next_event() and next_sync().
   std::vector<Device*> devices;
-  std::vector<Time> events;
-  std::vector<Time> syncs;
-  uint64_t timed_events = 0;
-  uint64_t timed_syncs = 0;
+  Schedule events;
+  Schedule syncs;
   std::unordered_map<uint32_t, std::unique_ptr<Routine>> routines;
   std::array<RoutineCacheEntry, ROUTINE_CACHE_SIZE> routine_cache{};
   // Routines replaced while a routine was running (it may have replaced itself): kept until the
   // outermost call returns.
   std::vector<std::unique_ptr<Routine>> retired_routines;
+  bool has_retired_routines = false;
   unsigned routine_depth = 0;
+  [[gnu::noinline]] void let_go_of_retired_routines() {  // rare: kept out of every call's return
+    retired_routines.clear();
+    has_retired_routines = false;
+  }
   uint32_t next_routine_offset = FIRST_ROUTINE_OFFSET;
 
-  // The earliest event and the earliest sync over the schedule. `schedule_stale` asks for every
-  // entry to be read again (a fire_event() that left by an exception).
-  // Equal times go to the device attached first.
+  // `schedule_stale` asks for every entry to be read again (a fire_event() that left by an
+  // exception).
   bool schedule_stale = false;
-  Time earliest = NEVER;
-  size_t earliest_slot = 0;
-  Time earliest_sync = NEVER;
-  size_t earliest_sync_slot = 0;
 
-  // The earliest time of one kind, the first slot holding it (slot 0 when every time is NEVER).
-  // The running minimum stays in locals: stores to the members inside the loop would make the
-  // compiler reload the bounds.
-  static size_t first_earliest(const std::vector<Time>& times, uint64_t timed, Time& best_time) {
-    Time best = NEVER;
-    size_t best_slot = 0;
-    const Time* t = times.data();
-    for (; timed != 0; timed &= timed - 1) {
-      const auto i = static_cast<size_t>(std::countr_zero(timed));
-      if (t[i] < best) {
-        best = t[i];
-        best_slot = i;
-      }
-    }
-    best_time = best;
-    return best_slot;
-  }
-  void find_earliest_event() { earliest_slot = first_earliest(events, timed_events, earliest); }
-  void find_earliest_sync() { earliest_sync_slot = first_earliest(syncs, timed_syncs, earliest_sync); }
-  static void note_timed(uint64_t& timed, size_t slot, Time t) {
-    const uint64_t bit = uint64_t{1} << slot;
-    if (((timed & bit) != 0) != (t != NEVER)) timed ^= bit;
-  }
-  void store(size_t slot, Time event, Time sync) {
-    events[slot] = event;
-    syncs[slot] = sync;
-    note_timed(timed_events, slot, event);
-    note_timed(timed_syncs, slot, sync);
-  }
   // What the machine's inline paths compare against: each 0 while the schedule is stale, so
   // that the slow path reads it again.
-  Time horizon() const { return schedule_stale ? 0 : std::min(earliest, earliest_sync); }
+  Time horizon() const { return schedule_stale ? 0 : std::min(events.first, syncs.first); }
   void update_horizons() {
     owner.window_horizon_ = owner.realtime_ ? 0 : horizon();
-    owner.sync_horizon_ = schedule_stale ? 0 : earliest_sync;
+    owner.sync_horizon_ = schedule_stale ? 0 : syncs.first;
   }
   void mark_stale() {
     schedule_stale = true;
     owner.window_horizon_ = 0;
     owner.sync_horizon_ = 0;
   }
-  // One entry has moved: the earliest of each kind changes without a scan unless the entry that
-  // held it moved later.
   void refresh(size_t slot) {
     Device* device = devices[slot];
-    const Time event = device->next_event();
-    const Time sync = device->next_sync();
-    store(slot, event, sync);
-    if (event < earliest || (event == earliest && slot < earliest_slot)) {
-      earliest = event;
-      earliest_slot = slot;
-    } else if (slot == earliest_slot && event != earliest) {
-      find_earliest_event();
-    }
-    if (sync < earliest_sync || (sync == earliest_sync && slot < earliest_sync_slot)) {
-      earliest_sync = sync;
-      earliest_sync_slot = slot;
-    } else if (slot == earliest_sync_slot && sync != earliest_sync) {
-      find_earliest_sync();
-    }
+    events.move(slot, device->next_event());
+    syncs.move(slot, device->next_sync());
     update_horizons();
   }
-  void refresh_all() {
-    for (size_t slot = 0; slot < devices.size(); ++slot) store(slot, devices[slot]->next_event(), devices[slot]->next_sync());
-    find_earliest_event();
-    find_earliest_sync();
+  [[gnu::noinline]] void refresh_all() {  // rare: kept out of the hot loops
+    for (size_t slot = 0; slot < devices.size(); ++slot) {
+      events.store(slot, devices[slot]->next_event());
+      syncs.store(slot, devices[slot]->next_sync());
+    }
+    events.find_first_two();
+    syncs.find_first_two();
     schedule_stale = false;
     update_horizons();
   }
@@ -172,13 +210,13 @@ struct Machine::Impl {
 };
 
 Machine::Machine(MachineConfig config, Host* host)
-    : config_(std::move(config)), host_(host), memory_(MEMORY_BYTES, 0), impl_(std::make_unique<Impl>(*this)) {
+    : config_(std::move(config)), host_(host), memory_(zeroed_array<uint8_t>(MEMORY_BYTES)), impl_(std::make_unique<Impl>(*this)) {
   if (!host_) {
     default_host_ = std::make_unique<Host>();
     host_ = default_host_.get();
   }
   realtime_ = host_->realtime();
-  ports_ = impl_->ports.data();
+  ports_ = impl_->ports.get();
   // The BIOS first: it points every vector at a default handler that the devices then replace.
   impl_->bios = std::make_unique<Bios>(*this);
   impl_->pic = std::make_unique<Pic>(*this);
@@ -212,7 +250,7 @@ int Machine::exec(const ProgramImage& image, const std::function<void(Regs&)>& e
 // --- memory and vectors ----------------------------------------------------------------------
 
 FarPtr Machine::vector(uint8_t n) const {
-  const uint8_t* entry = memory_.data() + n * 4u;  // the table's first KiB: no wrap to mask
+  const uint8_t* entry = memory_.get() + n * 4u;  // the table's first KiB: no wrap to mask
   return FarPtr{static_cast<uint16_t>(entry[0] | (entry[1] << 8)), static_cast<uint16_t>(entry[2] | (entry[3] << 8))};
 }
 
@@ -237,29 +275,16 @@ void Machine::place_routine(FarPtr where, Routine routine) {
   std::unique_ptr<Routine>& slot = s.routines[address];
   // A running routine may be the one replaced (a handler re-hooking its vector): it stays alive
   // until the outermost call returns.
-  if (slot && s.routine_depth > 0) s.retired_routines.push_back(std::move(slot));
+  if (slot && s.routine_depth > 0) {
+    s.retired_routines.push_back(std::move(slot));
+    s.has_retired_routines = true;
+  }
   slot = std::make_unique<Routine>(std::move(routine));
   RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
   if (cached.address == address) cached.routine = slot.get();
 }
 
 namespace {
-// Counts the routines running; the outermost one's return lets go of replaced routines.
-class RoutineCall {
- public:
-  RoutineCall(unsigned& depth, std::vector<std::unique_ptr<Routine>>& retired) : depth_(depth), retired_(retired) {
-    ++depth_;
-  }
-  ~RoutineCall() {
-    if (--depth_ == 0 && !retired_.empty()) retired_.clear();
-  }
-  RoutineCall(const RoutineCall&) = delete;
-  RoutineCall& operator=(const RoutineCall&) = delete;
-
- private:
-  unsigned& depth_;
-  std::vector<std::unique_ptr<Routine>>& retired_;
-};
 // A far call to an address where nothing was placed (or whose routine was taken back).
 [[noreturn]] void no_routine_at(FarPtr where) {
   char text[64];
@@ -269,9 +294,30 @@ class RoutineCall {
 
 }  // namespace
 
-void Machine::call_far(FarPtr where, Regs& regs) {
+// Counts the routines running; the outermost one's return lets go of replaced routines.
+class Machine::RoutineCall {
+ public:
+  explicit RoutineCall(Impl& s) : s_(s) { ++s_.routine_depth; }
+  ~RoutineCall() {
+    if (--s_.routine_depth == 0 && s_.has_retired_routines) s_.let_go_of_retired_routines();
+  }
+  RoutineCall(const RoutineCall&) = delete;
+  RoutineCall& operator=(const RoutineCall&) = delete;
+
+ private:
+  Impl& s_;
+};
+
+Routine& Machine::routine_at(FarPtr where) {
   Impl& s = *impl_;
-  ++call_sequence_;
+  const uint32_t address = linear(where);
+  const RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
+  if (cached.address == address && *cached.routine) [[likely]] return *cached.routine;
+  return routine_at_uncached(where);
+}
+
+Routine& Machine::routine_at_uncached(FarPtr where) {
+  Impl& s = *impl_;
   const uint32_t address = linear(where);
   RoutineCacheEntry& cached = s.routine_cache[routine_cache_index(address)];
   if (cached.address != address) {
@@ -279,9 +325,14 @@ void Machine::call_far(FarPtr where, Regs& regs) {
     if (found == s.routines.end()) no_routine_at(where);
     cached = {address, found->second.get()};
   }
-  Routine& routine = *cached.routine;
-  if (!routine) no_routine_at(where);
-  const RoutineCall call(s.routine_depth, s.retired_routines);
+  if (!*cached.routine) no_routine_at(where);
+  return *cached.routine;
+}
+
+void Machine::call_far(FarPtr where, Regs& regs) {
+  ++call_sequence_;
+  Routine& routine = routine_at(where);
+  const RoutineCall call(*impl_);
   routine(regs);
 }
 
@@ -294,8 +345,8 @@ void Machine::attach(Device* device) {
     device->scheduled_on_ = this;
     device->schedule_slot_ = s.devices.size();
     s.devices.push_back(device);
-    s.events.push_back(NEVER);
-    s.syncs.push_back(NEVER);
+    s.events.times.push_back(NEVER);
+    s.syncs.times.push_back(NEVER);
   }
   s.refresh(device->schedule_slot_);
 }
@@ -334,7 +385,7 @@ uint64_t Machine::frame_number() const { return impl_->vga->frame_number(); }
 Time Machine::next_event_time() {
   Impl& s = *impl_;
   if (s.schedule_stale) s.refresh_all();
-  return s.earliest;
+  return s.events.first;
 }
 
 // The one place where devices catch up: before any port access (so what a device shows, or
@@ -344,7 +395,7 @@ Time Machine::next_event_time() {
 void Machine::catch_up_due(Time upto) {
   Impl& s = *impl_;
   if (s.schedule_stale) s.refresh_all();
-  if (s.earliest_sync <= upto) catch_up_all(upto);
+  if (s.syncs.first <= upto) catch_up_all(upto);
 }
 
 // Slots in attach order, visiting only those that keep something lazily (the mask is read
@@ -352,10 +403,10 @@ void Machine::catch_up_due(Time upto) {
 void Machine::catch_up_all(Time upto) {
   Impl& s = *impl_;
   for (size_t slot = 0; slot < MAX_DEVICES; ++slot) {
-    const uint64_t later = s.timed_syncs & (~uint64_t{0} << slot);
+    const uint64_t later = s.syncs.timed & (~uint64_t{0} << slot);
     if (later == 0) return;
     slot = static_cast<size_t>(std::countr_zero(later));
-    if (s.syncs[slot] > upto) continue;
+    if (s.syncs.times[slot] > upto) continue;
     s.devices[slot]->sync(upto);
     s.refresh(slot);
   }
@@ -363,7 +414,7 @@ void Machine::catch_up_all(Time upto) {
 
 void Machine::take_interrupts() {
   Impl& s = *impl_;
-  while (interrupt_flag_ && interrupt_pending_) {
+  while (interrupt_may_come()) {
     const int vector_number = s.pic->acknowledge();
     if (vector_number < 0) return;
     ++s.interrupts_taken;
@@ -374,32 +425,45 @@ void Machine::take_interrupts() {
   }
 }
 
+// The loop's common case is one device's event due and nothing lazily kept behind it: a few
+// compares, the device's own work and its new times. Catching up first, a schedule left stale by
+// an event that threw, and the interrupts stay out of line.
 void Machine::run_until(Time target) {
   Impl& s = *impl_;
   for (;;) {
-    if (interrupt_flag_ && interrupt_pending_) take_interrupts();
-    const Time due = next_event_time();
+    if (interrupt_may_come()) take_interrupts();
+    if (s.schedule_stale) [[unlikely]] s.refresh_all();
+    const Time due = s.events.first;
     if (due > target) break;
     if (due > now_) now_ = due;
     // What happened before this moment first; what happens at it goes in attach order.
-    if (s.earliest_sync < now_) {
-      catch_up_all(now_ - 1);
-      if (next_event_time() != due) continue;  // the catching up moved the schedule: look again
+    if (s.syncs.first < now_) [[unlikely]] {
+      if (!caught_up_before(due)) continue;  // the catching up moved the schedule: look again
     }
-    const size_t slot = s.earliest_slot;
-    s.mark_stale();  // until the device has told its next event (it may throw)
-    s.devices[slot]->fire_event();
-    s.schedule_stale = false;
+    const size_t slot = s.events.first_slot;
+    try {
+      s.devices[slot]->fire_event();
+    } catch (...) {
+      s.mark_stale();  // the device may not have told its next event
+      throw;
+    }
     s.refresh(slot);
   }
   if (target > now_) now_ = target;
   catch_up(now_);
-  if (interrupt_flag_ && interrupt_pending_) take_interrupts();
+  if (interrupt_may_come()) take_interrupts();
+}
+
+// Catches up everything lazily kept before the event due at now: false when that moved the
+// schedule's earliest event.
+bool Machine::caught_up_before(Time due) {
+  catch_up_all(now_ - 1);
+  return next_event_time() == due;
 }
 
 // pay()'s test without the real-time machine's zero horizon, once the host clock is looked at.
 inline bool Machine::quiet_until(Time target) const {
-  return target < impl_->horizon() && !(interrupt_flag_ && interrupt_pending_);
+  return target < impl_->horizon() && !interrupt_may_come();
 }
 
 void Machine::advance_to(Time target) {
@@ -408,7 +472,7 @@ void Machine::advance_to(Time target) {
     if (host_now > target) {
       // Catch up with the host only where interrupts may come: a handler running with
       // interrupts off stays at its own pace, so the ticks it would swallow arrive one by one.
-      if (interrupt_flag_) target = host_now;
+      if (interrupts_.flag) target = host_now;
     } else if (target > host_now + REALTIME_LEAD) {
       host_->sleep_until(target);
     }
@@ -445,7 +509,7 @@ void Machine::int86(uint8_t vector_number, Regs& regs) {
 
 void Machine::cli() {
   ++call_sequence_;
-  if (interrupt_flag_) window();
+  if (interrupts_.flag) window();
   set_interrupt_flag(false);
 }
 
@@ -536,7 +600,7 @@ struct Machine::CoreState {
 std::shared_ptr<const Machine::CoreState> Machine::save_core() const {
   const Impl& s = *impl_;
   if (s.routine_depth != 0) throw std::logic_error("snapshot taken while a routine runs");
-  return std::make_shared<const CoreState>(CoreState{now_, interrupt_flag_, call_sequence_, last_in_sequence_,
+  return std::make_shared<const CoreState>(CoreState{now_, interrupts_.flag, call_sequence_, last_in_sequence_,
                                                      last_in_port_, last_in_value_, s.interrupts_taken,
                                                      s.last_paced_retrace});
 }
@@ -545,7 +609,7 @@ void Machine::restore_core(const CoreState& state) {
   Impl& s = *impl_;
   if (s.routine_depth != 0) throw std::logic_error("snapshot restored while a routine runs");
   now_ = state.now;
-  interrupt_flag_ = state.interrupt_flag;
+  interrupts_.flag = state.interrupt_flag;
   call_sequence_ = state.call_sequence;
   last_in_sequence_ = state.last_in_sequence;
   last_in_port_ = state.last_in_port;
@@ -553,7 +617,7 @@ void Machine::restore_core(const CoreState& state) {
   s.interrupts_taken = state.interrupts_taken;
   s.last_paced_retrace = state.last_paced_retrace;
   // The controller was put back in place without telling the machine.
-  interrupt_pending_ = s.pic->may_interrupt();
+  interrupts_.pending = s.pic->may_interrupt();
   s.refresh_all();
 }
 

@@ -272,8 +272,8 @@ class Machine {
   int exec(const ProgramImage& image, const std::function<void(Regs&)>& entry);
 
   // --- memory
-  uint8_t* memory() { return memory_.data(); }
-  uint8_t* at(uint32_t linear_address) { return memory_.data() + (linear_address & ADDRESS_MASK); }
+  uint8_t* memory() { return memory_.get(); }
+  uint8_t* at(uint32_t linear_address) { return memory_.get() + (linear_address & ADDRESS_MASK); }
   uint8_t* at(uint16_t segment, uint16_t offset) { return at(linear(segment, offset)); }
   uint8_t read8(uint32_t a) const { return memory_[a & ADDRESS_MASK]; }
   void write8(uint32_t a, uint8_t v) { memory_[a & ADDRESS_MASK] = v; }
@@ -297,7 +297,7 @@ class Machine {
   void int86(uint8_t vector, Regs& regs);
   void cli();
   void sti();
-  bool interrupts_enabled() const { return interrupt_flag_; }
+  bool interrupts_enabled() const { return interrupts_.flag; }
   void idle();          // HLT: wait until an interrupt has been taken (or a device event fired)
   // End of a frame of a loop not tied to the retrace: hold the frame for `retraces` display
   // refreshes, returning at the start of a retrace.
@@ -305,6 +305,21 @@ class Machine {
   void mark(std::string_view label);
   Time now() const { return now_; }
   void advance(Time cost) { pay(cost); }  // move the clock by a cost, then open an interrupt window if IF is set
+  // A polled loop answered in one step (platform/counter_wait.h). quiet_horizon(): the machine
+  // time before which the clock just moves, with no device event, catching up or interrupt that
+  // could be taken (now() when one could be taken now; 0 on a real-time machine and while the
+  // schedule is to be read again, when every window has to look). quiet_reads():
+  // `reads` reads of a port that is not pollable, answered by its device and all paid before
+  // the quiet horizon, the last giving `last_value`: the clock and the poll bookkeeping move as
+  // those reads one by one move them.
+  Time quiet_horizon() const { return interrupt_may_come() ? now_ : window_horizon_; }
+  void quiet_reads(uint16_t port, uint64_t reads, uint8_t last_value) {
+    now_ += reads * PORT_ACCESS_COST;
+    call_sequence_ += reads;
+    last_in_sequence_ = call_sequence_;
+    last_in_port_ = port;
+    last_in_value_ = last_value;
+  }
 
   // --- devices
   // A device maps its own ports and attaches itself in its constructor; attaching twice is
@@ -321,7 +336,7 @@ class Machine {
   void lower_irq(uint8_t line);
   // The interrupt controller tells, after every change of its registers, whether it has an
   // interrupt the CPU would take now if its interrupt flag were set.
-  void set_interrupt_pending(bool pending) { interrupt_pending_ = pending; }
+  void set_interrupt_pending(bool pending) { interrupts_.pending = pending; }
 
   Pic& pic();
   Pit& pit();
@@ -349,8 +364,12 @@ class Machine {
   std::shared_ptr<const CoreState> save_core() const;
   void restore_core(const CoreState& state);
 
+  struct Schedule;
   struct Impl;
   class FlagsSaved;                // the interrupt flag as INT or an interrupt pushes it
+  class RoutineCall;               // the count of routines running, for replaced ones
+  Routine& routine_at(FarPtr where);  // what a far call to `where` runs, or throws
+  [[gnu::noinline]] Routine& routine_at_uncached(FarPtr where);  // routine_at() past the cache
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
@@ -360,27 +379,43 @@ class Machine {
   }
   void catch_up_due(Time upto);     // catch_up() past its quiet case
   void catch_up_all(Time upto);
+  bool caught_up_before(Time due);  // run_until()'s catching up before an event
   bool quiet_until(Time target) const;  // no event, catching up or interrupt due by target
   void advance_to(Time target);     // advance() past its quiet case
   // Most windows find nothing to do: no event and no catching up due by the target (the window
   // horizon), no interrupt that could be taken. Then the clock just moves.
   void pay(Time cost) {             // advance(), inlined into the port accesses
     const Time target = now_ + cost;
-    if (target < window_horizon_ && !(interrupt_flag_ & interrupt_pending_)) {
+    if (target < window_horizon_ && !interrupt_may_come()) {
       now_ = target;
       return;
     }
     advance_to(target);
   }
-  void set_interrupt_flag(bool on) { interrupt_flag_ = on; }
+  void set_interrupt_flag(bool on) { interrupts_.flag = on; }
   uint8_t in8_polled(Device* device, uint16_t port, uint8_t value);  // in8() of a port read again
 
   MachineConfig config_;
   Host* host_;
   std::unique_ptr<Host> default_host_;
-  std::vector<uint8_t> memory_;
-  bool interrupt_flag_ = true;
-  bool interrupt_pending_ = false;
+  // Zeroed blocks from the allocator: the operating system's zero pages, so that building a
+  // machine does not write a megabyte and a half it may never touch.
+  struct FreeZeroed {
+    void operator()(void* p) const;
+  };
+  template <typename T>
+  using ZeroedArray = std::unique_ptr<T[], FreeZeroed>;
+  template <typename T>
+  static ZeroedArray<T> zeroed_array(size_t count);
+  ZeroedArray<uint8_t> memory_;
+  // The CPU's interrupt flag and the controller's "an unmasked request is waiting", side by side
+  // so that the test of both, made at every port access, is one compare.
+  struct InterruptState {
+    bool flag = true;
+    bool pending = false;
+  };
+  InterruptState interrupts_;
+  bool interrupt_may_come() const { return std::bit_cast<uint16_t>(interrupts_) == 0x0101; }
   bool realtime_ = false;
   Time now_ = 0;
   // What the inline paths read: the port bus (owned by impl_), the earliest event or sync over

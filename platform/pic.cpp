@@ -46,58 +46,60 @@ Pic::Pic(Machine& machine) : machine_(machine) {
   slave_.vector_base = 0x70;
   // As the BIOS leaves them: timer, keyboard and the cascade open, everything else masked
   // (the real-time clock's line too, until a program asks for it).
-  master_.imr = static_cast<uint8_t>(~(bit(0) | bit(1) | CASCADE_BIT));
-  slave_.imr = 0xFF;
+  imr_ = static_cast<uint16_t>(0xFF00 | static_cast<uint8_t>(~(bit(0) | bit(1) | CASCADE_BIT)));
   machine.map_ports(0x20, 2, this);
   machine.map_ports(0xA0, 2, this);
 }
 
 // Line 0 has the highest priority: the first line, from 0 up, that is in service or requesting
 // decides. In service, it holds off itself and everything after it; requesting, it is taken.
-int Pic::pending_line(const Chip& chip, uint8_t extra_requests) {
-  const auto requests = static_cast<uint8_t>((chip.irr | extra_requests) & ~chip.imr);
-  const auto either = static_cast<uint8_t>(requests | chip.isr);
-  if (either == 0) return -1;
-  const int line = std::countr_zero(either);
-  return (chip.isr & bit(line)) ? -1 : line;
+int Pic::pending_line(unsigned requests, unsigned in_service) {
+  const unsigned either = requests | in_service;
+  const unsigned first = either & (0u - either);
+  if ((first & ~in_service) == 0) return -1;  // nothing at all, or held off by a line in service
+  return std::countr_zero(first);
 }
 
 int Pic::acknowledge() {
-  const int slave_line = pending_line(slave_, 0);
-  const int line = pending_line(master_, slave_line >= 0 ? CASCADE_BIT : 0);
+  const unsigned unmasked = irr_ & ~imr_;
+  const int slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(isr_, true));
+  const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~imr_ : 0u;
+  const int line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(isr_, false));
   if (line < 0) return -1;
-  master_.isr |= bit(line);
-  if (line == 2 && !(master_.irr & CASCADE_BIT)) {
-    slave_.irr &= static_cast<uint8_t>(~bit(slave_line));
-    slave_.isr |= bit(slave_line);
+  isr_ = static_cast<uint16_t>(isr_ | bit(line));
+  if (line == 2 && !(irr_ & CASCADE_BIT)) {
+    const unsigned slave_bit = 0x100u << slave_line;
+    irr_ = static_cast<uint16_t>(irr_ & ~slave_bit);
+    isr_ = static_cast<uint16_t>(isr_ | slave_bit);
     requests_changed();
     return slave_.vector_base + slave_line;
   }
-  master_.irr &= static_cast<uint8_t>(~bit(line));
+  irr_ = static_cast<uint16_t>(irr_ & ~bit(line));
   requests_changed();
   return master_.vector_base + line;
 }
 
-void Pic::write_command(Chip& chip, uint8_t value) {
+void Pic::write_command(bool slave, uint8_t value) {
   switch (command_word(value)) {
     case CommandWord::Icw1: {
       const Icw1 icw1{value};
+      Chip& chip = slave ? slave_ : master_;
       chip.needs_icw4 = icw1.needs_icw4();
       chip.single = icw1.single();
-      chip.imr = 0;
-      chip.isr = 0;
-      chip.irr = 0;
+      set_chip_byte(imr_, slave, 0);
+      set_chip_byte(isr_, slave, 0);
+      set_chip_byte(irr_, slave, 0);
       chip.read_isr = false;
       chip.init_step = 2;
       return;
     }
     case CommandWord::Ocw3: {
       const Ocw3 ocw3{value};
-      if (ocw3.selects_read_register()) chip.read_isr = ocw3.reads_in_service();
+      if (ocw3.selects_read_register()) (slave ? slave_ : master_).read_isr = ocw3.reads_in_service();
       return;
     }
     case CommandWord::Ocw2:
-      end_of_interrupt(chip, value);
+      end_of_interrupt(slave, value);
       return;
   }
 }
@@ -105,17 +107,22 @@ void Pic::write_command(Chip& chip, uint8_t value) {
 // End of interrupt. Non-specific (and its rotating form, taken as plain) clears the
 // highest-priority line in service; specific names the line. The priority rotations without an
 // end of interrupt change nothing here.
-void Pic::end_of_interrupt(Chip& chip, uint8_t value) {
+void Pic::end_of_interrupt(bool slave, uint8_t value) {
   const Ocw2 ocw2{value};
   if (!ocw2.end_of_interrupt()) return;
+  const unsigned shift = chip_shift(slave);
+  unsigned ending = 0;
   if (ocw2.specific()) {
-    chip.isr &= static_cast<uint8_t>(~bit(ocw2.level()));
-    return;
+    ending = unsigned{bit(ocw2.level())} << shift;
+  } else {
+    const unsigned in_service = isr_ & (0xFFu << shift);
+    ending = in_service & (0u - in_service);  // the lowest set bit: the highest priority
   }
-  chip.isr &= static_cast<uint8_t>(chip.isr - 1);  // the lowest set bit: the highest priority
+  isr_ = static_cast<uint16_t>(isr_ & ~ending);
 }
 
-void Pic::write_data(Chip& chip, uint8_t value) {
+void Pic::write_data(bool slave, uint8_t value) {
+  Chip& chip = slave ? slave_ : master_;
   switch (chip.init_step) {
     case 2:
       chip.vector_base = value & 0xF8;
@@ -128,29 +135,34 @@ void Pic::write_data(Chip& chip, uint8_t value) {
       chip.init_step = 0;
       return;
     default:
-      chip.imr = value;
+      set_chip_byte(imr_, slave, value);
   }
 }
 
 uint8_t Pic::in(uint16_t port) {
-  Chip& chip = (port & 0x80) ? slave_ : master_;
-  if (port & 1) return chip.imr;
-  if (&chip == &master_) {
-    // The cascade input shows as a request on line 2 of the master.
-    const uint8_t irr = static_cast<uint8_t>(master_.irr | slave_output());
-    return chip.read_isr ? chip.isr : irr;
-  }
-  return chip.read_isr ? chip.isr : chip.irr;
+  const bool slave = (port & 0x80) != 0;
+  if (port & 1) return chip_byte(imr_, slave);
+  const Chip& chip = slave ? slave_ : master_;
+  if (chip.read_isr) return chip_byte(isr_, slave);
+  // The cascade input shows as a request on line 2 of the master.
+  return slave ? chip_byte(irr_, true) : static_cast<uint8_t>(chip_byte(irr_, false) | slave_output());
 }
 
 void Pic::out(uint16_t port, uint8_t value) {
-  Chip& chip = (port & 0x80) ? slave_ : master_;
-  if (!(port & 1) && command_word(value) == CommandWord::Ocw2) {
-    end_of_interrupt(chip, value);  // the in-service register only: no request or mask moves
+  const bool slave = (port & 0x80) != 0;
+  if (!(port & 1) && (value & 0xF8) == 0x20) {
+    // Non-specific end of interrupt, what every handler sends: the chip's highest-priority line
+    // in service ends.
+    const unsigned in_service = isr_ & (0xFFu << chip_shift(slave));
+    isr_ = static_cast<uint16_t>(isr_ & ~(in_service & (0u - in_service)));
     return;
   }
-  if (port & 1) write_data(chip, value);
-  else write_command(chip, value);
+  if (!(port & 1) && command_word(value) == CommandWord::Ocw2) {
+    end_of_interrupt(slave, value);  // the in-service register only: no request or mask moves
+    return;
+  }
+  if (port & 1) write_data(slave, value);
+  else write_command(slave, value);
   requests_changed();  // a mask write or an initialisation
 }
 

@@ -24,11 +24,11 @@ class Pic : public Device {
 
   // Lines 0-15 as the machine numbers them (8-15 on the slave).
   void raise(uint8_t line) {
-    chip_of(line).irr |= line_bit(line);
+    irr_ = static_cast<uint16_t>(irr_ | line_bit(line));
     requests_changed();
   }
   void withdraw(uint8_t line) {
-    chip_of(line).irr &= static_cast<uint8_t>(~line_bit(line));
+    irr_ = static_cast<uint16_t>(irr_ & ~line_bit(line));
     requests_changed();
   }
 
@@ -38,31 +38,38 @@ class Pic : public Device {
   // service, or -1 when nothing may interrupt.
   int acknowledge();
 
-  uint8_t in_service(bool slave) const { return (slave ? slave_ : master_).isr; }
-  uint8_t requests(bool slave) const { return (slave ? slave_ : master_).irr; }
+  uint8_t in_service(bool slave) const { return chip_byte(isr_, slave); }
+  uint8_t requests(bool slave) const { return chip_byte(irr_, slave); }
 
  private:
+  // The request, in-service and mask registers of both chips are kept as one word each, the
+  // master in the low byte and the slave in the high byte, so that a request or a mask change
+  // needs no choice of chip and the machine's "anything unmasked" is one test.
   struct Chip {
-    uint8_t irr = 0;
-    uint8_t isr = 0;
-    uint8_t imr = 0xFF;
     uint8_t vector_base = 0;
     uint8_t init_step = 0;    // 0: operating; 2-4: the next initialisation word expected
     bool needs_icw4 = false;
     bool single = false;
     bool read_isr = false;    // OCW3 selects which register a read of the even port returns
   };
-  Chip& chip_of(uint8_t line) { return line < 8 ? master_ : slave_; }
-  static uint8_t line_bit(uint8_t line) { return static_cast<uint8_t>(1u << (line & 7)); }
-  // The line this chip would present now (highest priority, unmasked, not held off), or -1.
-  static int pending_line(const Chip& chip, uint8_t extra_requests);
-  static void write_command(Chip& chip, uint8_t value);
-  static void end_of_interrupt(Chip& chip, uint8_t ocw2);
-  static void write_data(Chip& chip, uint8_t value);
-  uint8_t slave_output() const { return pending_line(slave_, 0) >= 0 ? 0x04 : 0x00; }
+  static uint16_t line_bit(uint8_t line) { return static_cast<uint16_t>(1u << (line & 15)); }
+  static unsigned chip_shift(bool slave) { return slave ? 8u : 0u; }
+  static uint8_t chip_byte(uint16_t word, bool slave) { return static_cast<uint8_t>(word >> chip_shift(slave)); }
+  static void set_chip_byte(uint16_t& word, bool slave, uint8_t value) {
+    const unsigned shift = chip_shift(slave);
+    word = static_cast<uint16_t>((word & ~(0xFFu << shift)) | (unsigned{value} << shift));
+  }
+  // The line a chip with these (unmasked) requests and in-service bits would present now
+  // (highest priority, not held off), or -1.
+  static int pending_line(unsigned requests, unsigned in_service);
+  int slave_pending_line() const { return pending_line(chip_byte(irr_ & ~imr_, true), chip_byte(isr_, true)); }
+  void write_command(bool slave, uint8_t value);
+  void end_of_interrupt(bool slave, uint8_t ocw2);
+  void write_data(bool slave, uint8_t value);
+  uint8_t slave_output() const { return slave_pending_line() >= 0 ? 0x04 : 0x00; }
   // Kept after every change of a request or mask register; the machine hears when it flips.
   void requests_changed() {
-    const bool unmasked = (master_.irr & ~master_.imr) != 0 || (slave_.irr & ~slave_.imr) != 0;
+    const bool unmasked = (irr_ & ~imr_) != 0;
     if (unmasked == unmasked_request_) return;
     unmasked_request_ = unmasked;
     machine_.set_interrupt_pending(unmasked);
@@ -71,6 +78,9 @@ class Pic : public Device {
   Machine& machine_;
   Chip master_;
   Chip slave_;
+  uint16_t irr_ = 0;
+  uint16_t isr_ = 0;
+  uint16_t imr_ = 0xFFFF;
   bool unmasked_request_ = false;
 };
 

@@ -5,16 +5,11 @@
 namespace platform {
 
 namespace {
-constexpr uint16_t CHANNEL0_PORT = 0x40;
 constexpr uint16_t CONTROL_PORT = 0x43;
-
-// Input clocks that have passed `elapsed` picoseconds after a start (truncated: a clock edge
-// counts once it has happened).
-uint64_t clocks_in(Time elapsed) { return ticks_within(elapsed, PIT_INPUT_HZ); }
 }  // namespace
 
 Pit::Pit(Machine& machine) : machine_(machine) {
-  machine_.map_ports(CHANNEL0_PORT, 4, this);
+  machine_.map_ports(PIT_COUNTER0_PORT, 4, this);
   machine_.attach(this);
   start_counting();  // the BIOS leaves channel 0 running at 18.2 Hz
 
@@ -62,20 +57,23 @@ uint32_t Pit::phase_at(uint64_t clocks, uint32_t period) const {
   return phase_;
 }
 
-uint16_t Pit::counter_at(Time t) const {
-  if (next_interrupt_ == NEVER) return static_cast<uint16_t>(divisor_);  // waiting for a divisor
-  const uint64_t clocks = clocks_in(t - started_);
+Pit::Counting Pit::counting() const {
   if (mode_ == 3) {
     // Counts by two from the (even) reload value, reloading every half period.
-    const uint32_t start = divisor_ & ~1u;
-    const uint32_t half = start / 2;
-    return static_cast<uint16_t>(start - 2 * phase_at(clocks, half));
+    const uint32_t top = divisor_ & ~1u;
+    return {top, 2, top / 2};
   }
-  return static_cast<uint16_t>(divisor_ - phase_at(clocks, divisor_));
+  return {divisor_, 1, divisor_};
+}
+
+uint16_t Pit::counter_at(Time t) const {
+  if (next_interrupt_ == NEVER) return static_cast<uint16_t>(divisor_);  // waiting for a divisor
+  const Counting counting = this->counting();
+  return static_cast<uint16_t>(counting.top - counting.step * phase_at(pit_clocks_in(t - started_), counting.length));
 }
 
 uint8_t Pit::in(uint16_t port) {
-  if (port != CHANNEL0_PORT) return 0xFF;
+  if (port != PIT_COUNTER0_PORT) return 0xFF;
   const uint16_t value = latched_ ? latch_ : counter_at(machine_.now());
   uint8_t result = 0;
   switch (access_) {
@@ -111,7 +109,7 @@ void Pit::out(uint16_t port, uint8_t value) {
     machine_.reschedule(*this);
     return;
   }
-  if (port != CHANNEL0_PORT) return;
+  if (port != PIT_COUNTER0_PORT) return;
   uint16_t count = 0;
   switch (access_) {
     case Access::Low: count = value; break;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/machine.h"
 
@@ -29,6 +30,18 @@ namespace platform {
 
 constexpr uint64_t PIT_INPUT_HZ = 1'193'182;
 constexpr uint32_t BIOS_TICKS_PER_DAY = 0x1800B0;
+constexpr uint16_t PIT_COUNTER0_PORT = 0x40;
+
+// Input clocks that have passed `elapsed` picoseconds after a start (truncated: a clock edge
+// counts once it has happened).
+constexpr uint64_t pit_clocks_in(Time elapsed) { return ticks_within(elapsed, PIT_INPUT_HZ); }
+
+// What a run of counter reads came to (Pit::read_pairs_until).
+struct CounterPairRun {
+  uint64_t pairs = 0;    // pairs read, the last included
+  uint16_t value = 0;    // the last pair: its low read's low byte, its high read's high byte
+  bool reached = false;  // the last pair's count had fallen far enough
+};
 
 class Pit : public Device {
  public:
@@ -43,6 +56,17 @@ class Pit : public Device {
   uint32_t divisor() const { return divisor_; }
   // The channel 0 counter as a read at machine time `t` would see it.
   uint16_t counter_at(Time t) const;
+  // Reads of channel 0 as (low, high) byte pairs, one read every `spacing` (not 0) from machine
+  // time `first`, with nothing else reaching the timer in between, until a pair's count has
+  // fallen `clocks` below `start` (mod 65536) or `max_pairs` (not 0) pairs were read. Each read
+  // is answered as in() at its time answers it, so a pair whose two reads straddle a step of
+  // the high byte reads the high byte after the step. The pairs are not visited one by one:
+  // between a reload and the next, and between steps of the high byte, the count falls
+  // linearly in time. The timer is left as the reads leave it. None when the reads would not
+  // come as plain pairs (a latched count, the byte flip-flop at the high byte, a single-byte
+  // access mode): then only reading them tells.
+  std::optional<CounterPairRun> read_pairs_until(Time first, Time spacing, uint16_t start, uint16_t clocks,
+                                                 uint64_t max_pairs);
 
  private:
   enum class Access : uint8_t { Latch = 0, Low = 1, High = 2, LowHigh = 3 };
@@ -58,6 +82,15 @@ class Pit : public Device {
       return mode >= 6 ? static_cast<uint8_t>(mode - 4) : mode;
     }
   };
+  // How the count runs within one reload period: `top` at the reload, `step` less every input
+  // clock after it, for `length` clocks.
+  struct Counting {
+    uint32_t top;
+    uint32_t step;
+    uint32_t length;
+    uint32_t at(uint64_t clocks) const { return top - step * static_cast<uint32_t>(clocks % length); }
+  };
+  Counting counting() const;
   void start_counting();
   void schedule_next();
 

@@ -13,10 +13,20 @@ constexpr uint8_t C_PERIODIC = 0x40;
 constexpr uint8_t RTC_IRQ = 8;
 
 uint8_t to_bcd(unsigned v) { return static_cast<uint8_t>(((v / 10) << 4) | (v % 10)); }
+
+// The periodic rate of register 0Ah's rate select, in Hz.
+uint32_t rate_hz(uint8_t register_a) {
+  const unsigned rate = register_a & 0x0F;
+  if (rate == 0) return 0;
+  if (rate <= 2) return 256u >> (rate - 1);
+  return 32768u >> (rate - 1);
+}
+
 }  // namespace
 
 Rtc::Rtc(Machine& machine) : machine_(machine) {
   ram_[REG_A] = 0x26;  // 32.768 kHz time base, 1024 Hz rate select
+  periodic_hz_ = rate_hz(ram_[REG_A]);
   ram_[REG_B] = 0x02;  // 24-hour clock, BCD, no interrupts enabled
   ram_[REG_D] = 0x80;  // battery good
   // A fixed date for the clock: Wednesday 1 June 1994, midnight at power-on.
@@ -34,13 +44,6 @@ Rtc::Rtc(Machine& machine) : machine_(machine) {
     m.out8(0xA0, 0x20);
     m.out8(0x20, 0x20);
   }));
-}
-
-uint32_t Rtc::periodic_hz() const {
-  const unsigned rate = ram_[REG_A] & 0x0F;
-  if (rate == 0) return 0;
-  if (rate <= 2) return 256u >> (rate - 1);
-  return 32768u >> (rate - 1);
 }
 
 uint64_t Rtc::ticks_before(Time t) const {
@@ -111,6 +114,7 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
   switch (index) {
     case REG_A:
       ram_[REG_A] = static_cast<uint8_t>(value & 0x7F);  // the update-in-progress bit is read-only
+      periodic_hz_ = rate_hz(ram_[REG_A]);
       reschedule();
       return;
     case REG_B:

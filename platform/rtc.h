@@ -31,7 +31,7 @@ class Rtc : public Device {
   void out(uint16_t port, uint8_t value) override;
 
   // Periodic interrupt rate of the current rate select, in Hz (0 when off).
-  uint32_t periodic_hz() const;
+  uint32_t periodic_hz() const { return periodic_hz_; }
 
  private:
   uint8_t read_register(uint8_t index);
@@ -47,6 +47,7 @@ class Rtc : public Device {
   uint64_t next_tick_index_ = 0;
   Time next_tick_ = NEVER;
   uint64_t ticks_seen_ = 0;          // periodic ticks accounted for in flags_ when no event ran
+  uint32_t periodic_hz_ = 0;         // of register 0Ah's rate select, kept at every write of it
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "sound/card_driver.h"
 
 #include "platform/arith.h"
+#include "platform/counter_wait.h"
 #include "sound/dos_memory.h"
 #include "sound/state.h"
 
@@ -53,13 +54,13 @@ void dsp_write(uint8_t value) {
   platform::out8(port, value);
 }
 
+// Each unit reads the counter until it has fallen 1193 below its first reading: a millisecond of
+// input clocks, half of one in the square-wave mode, where it falls by two a clock. The machine
+// answers the loop of reads in one call.
 void pit_wait(uint16_t units) {
   for (uint16_t unit = 0; unit < units; ++unit) {
     const uint16_t start = read_pit_counter();
-    for (uint32_t reads = 0; reads < PIT_WAIT_READS; ++reads) {
-      const uint16_t elapsed = static_cast<uint16_t>(start - read_pit_counter());  // counts down, wraps
-      if (elapsed >= PIT_CLOCKS_PER_MS) break;
-    }
+    platform::read_counter_until(PIT_COUNTER_0, start, PIT_CLOCKS_PER_MS, PIT_WAIT_READS);
   }
 }
 

@@ -3,6 +3,7 @@
 // whose schedule moves between "nothing coming" and a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,12 @@ class ScriptedDevice : public Device {
     times_.insert(times_.end(), times.begin(), times.end());
     machine_.reschedule(*this);
   }
+  // Every time still to come moves later by `by` (a device reprogrammed while it waits).
+  void postpone(Time by) {
+    for (size_t i = next_; i < times_.size(); ++i) times_[i] += by;
+    machine_.reschedule(*this);
+  }
+  const std::vector<Time>& times() const { return times_; }
 
   Time lazy_due = NEVER;
 
@@ -84,6 +91,60 @@ TEST_F(ScheduleTest, EventsFireInTimeOrderAcrossDevicesAndEqualTimesGoToTheFirst
   const std::vector<std::string> expected{at("b", 10), at("d", 20), at("a", 30), at("c", 40), at("a", 50),
                                           at("a", 50), at("b", 50), at("c", 50), at("d", 50)};
   EXPECT_EQ(log, expected);
+}
+
+// Many interleavings at once: a fast device that mostly stays first, slower ones it overtakes and
+// falls behind, equal times across devices, devices postponed while they wait (first, next or
+// neither) and a device that gets its times midway. Whatever the schedule keeps to avoid
+// scanning, the firing order must be the one of (time, attach order).
+TEST_F(ScheduleTest, RandomSchedulesFireInTimeThenAttachOrder) {
+  uint32_t seed = 12345;
+  const auto next_random = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int round = 0; round < 20; ++round) {
+    log.clear();
+    Machine machine{bare_machine()};
+    MachineScope inner{machine};
+    const Time start = machine.now();
+    const Time span = us(2000);
+    std::vector<std::unique_ptr<ScriptedDevice>> owned;
+    const std::vector<uint32_t> steps{7, 40, 95, 300};  // microseconds between a device's events, at most
+    for (size_t d = 0; d < steps.size(); ++d) {
+      std::vector<Time> times;
+      for (Time t = start + us(1 + next_random(steps[d])); t < start + span; t += us(next_random(steps[d]))) {
+        times.push_back(t);
+      }
+      owned.push_back(std::make_unique<ScriptedDevice>(machine, std::string(1, static_cast<char>('a' + d)), times, log));
+      machine.attach(owned.back().get());
+    }
+    // The late device: nothing until halfway, then times from there on.
+    std::vector<Time> late;
+    for (Time t = start + span / 2 + us(1 + next_random(30)); t < start + span; t += us(1 + next_random(60))) {
+      late.push_back(t);
+    }
+    owned.push_back(std::make_unique<ScriptedDevice>(machine, "z", std::vector<Time>{}, log));
+    machine.attach(owned.back().get());
+    machine.advance(span / 2);
+    owned.back()->give_more(late);
+    for (size_t d = 0; d + 1 < owned.size(); ++d) {
+      if (next_random(2) == 0) owned[d]->postpone(us(next_random(200)));
+    }
+    machine.advance(span);
+
+    std::vector<std::pair<std::pair<Time, size_t>, std::string>> order;
+    for (size_t d = 0; d < owned.size(); ++d) {
+      for (Time t : owned[d]->times()) {
+        order.push_back({{t, d}, std::string(1, d + 1 < owned.size() ? static_cast<char>('a' + d) : 'z') + "@" +
+                                     std::to_string(t / PS_PER_US)});
+      }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::string> expected;
+    for (const auto& entry : order) expected.push_back(entry.second);
+    ASSERT_EQ(log, expected) << "round " << round;
+  }
 }
 
 TEST_F(ScheduleTest, LazyWorkIsCaughtUpBeforeAPortAccessInAttachOrderAndOnlyWhereDue) {
