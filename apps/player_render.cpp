@@ -23,8 +23,11 @@ namespace {
 
 constexpr uint8_t SILENCE = 0x80;
 // A whole song renders in a fraction of a second, in some 30,000 pieces of the card's bytes:
-// stating the WAV's sizes after each cost two system calls apiece, more than the rendering.
-constexpr size_t WAV_SIZES_EVERY = 4096;
+// stating the WAV's sizes after each cost two system calls apiece, more than the rendering, and
+// at every 4 KiB the system calls were still a quarter of a render's CPU time. At 64 KiB (three
+// seconds of mono sound) a render killed midway leaves a file whose header states up to that
+// much less than it holds; a render that ends, however it ends, states every byte.
+constexpr size_t WAV_SIZES_EVERY = 64 * 1024;
 
 class RenderHost : public platform::Host {
  public:
