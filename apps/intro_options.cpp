@@ -44,7 +44,7 @@ const ProgramInfo& intro_program() {
             {"render", "DIR|FILE.mp4", "export offline: frames, audio.wav, textpage.bin, markers.tsv in DIR, or one video file (ffmpeg)"},
             {"fps", "N", "pace every loop not tied to the retrace at the whole number of refreshes nearest N a second, "
                          "at least " + std::to_string(slowest_fps()) + " (default: each loop's own, see the README)"},
-            {"scale", "N", "window and video size, 320x240 per unit (default 3 for the window, 2 for a video)"},
+            {"scale", "N", "window size, 320x240 per unit (default 3); video size, 336x210 per unit shown at 4:3 (default 2)"},
             {"fullscreen", "", "start in fullscreen (Alt+Enter toggles)"},
             {"headless", "", "real time without a window"},
             {"no-audio", "", "real time with silent audio that keeps the timing"},

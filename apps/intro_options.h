@@ -14,7 +14,7 @@ namespace apps {
 struct IntroOptions {
   std::string render;           // offline export target: a directory, or a video file for ffmpeg
   unsigned fps = 0;             // pace of the loops not tied to the retrace; 0: each loop's own
-  int scale = 0;                // window and video size: 320x240 per unit; 0: each one's default
+  int scale = 0;                // window size 320x240 per unit, video 336x210 per unit; 0: each one's default
   bool fullscreen = false;
   bool headless = false;        // real time without a window
   bool no_audio = false;        // real time with null audio that keeps the timing

@@ -1,8 +1,9 @@
 // The exact pictures a video export gives its encoder, made again from a directory export:
-// every DIR/frames/NNNNNN.png in order, scaled sharp to the video size, as raw RGB on stdout.
-// The reference against which bench/video_export.sh measures what the encoder kept.
+// every DIR/frames/NNNNNN.png in order, scaled sharp to the video's size, as raw RGB on stdout.
+// The reference against which bench/video_export.sh measures what the encoder kept; the size
+// is the video's own, so that a file made by an older build at another size is measured too.
 //
-//   bench_sharp_frames DIR [SCALE]
+//   bench_sharp_frames DIR WIDTH HEIGHT
 #include <png.h>
 
 #include <algorithm>
@@ -31,11 +32,11 @@ bool read_png(const std::string& path, RgbImage& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s DIR [SCALE]\n", argv[0]);
+  const int width = argc == 4 ? std::atoi(argv[2]) : 0, height = argc == 4 ? std::atoi(argv[3]) : 0;
+  if (width <= 0 || height <= 0) {
+    std::fprintf(stderr, "usage: %s DIR WIDTH HEIGHT\n", argv[0]);
     return 2;
   }
-  const int scale = argc > 2 ? std::atoi(argv[2]) : 3;
   std::vector<fs::path> frames;
   for (const fs::directory_entry& e : fs::directory_iterator(fs::path(argv[1]) / "frames")) {
     if (e.path().extension() == ".png") frames.push_back(e.path());
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: cannot read %s\n", argv[0], p.c_str());
       return 1;
     }
-    platform::host::scale_sharp(frame, platform::host::display_width(scale), platform::host::display_height(scale), scaled);
+    platform::host::scale_sharp(frame, width, height, scaled);
     if (std::fwrite(scaled.rgb.data(), 1, scaled.rgb.size(), stdout) != scaled.rgb.size()) return 1;
   }
   return 0;

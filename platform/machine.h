@@ -456,13 +456,14 @@ class Machine {
   static ZeroedArray<T> zeroed_array(size_t count);
   ZeroedArray<uint8_t> memory_;
   // The CPU's interrupt flag and the controller's "an unmasked request is waiting", side by side
-  // so that the test of both, made at every port access, is one compare.
+  // so that the test of both, made at every port access, is one compare (the compilers' builtin:
+  // the browser build's C++ library has no std::bit_cast).
   struct InterruptState {
     bool flag = true;
     bool pending = false;
   };
   InterruptState interrupts_;
-  bool interrupt_may_come() const { return std::bit_cast<uint16_t>(interrupts_) == 0x0101; }
+  bool interrupt_may_come() const { return __builtin_bit_cast(uint16_t, interrupts_) == 0x0101; }
   bool realtime_ = false;
   Time now_ = 0;
   // What the inline paths read: the port bus (owned by impl_), the earliest event or sync over

@@ -64,95 +64,155 @@ void add_from_scaled(const uint8_t* scaled, uint32_t start, uint16_t step, uint3
 }
 
 #ifdef KALVOR_MIX_SHUFFLE
-// The entries of eight samples (signed 16-bit lanes) by the VolumeTable's rule: scaled, moved
-// one step towards zero where negative with a non-zero low byte, shifted for stereo, and the high
-// byte taken (halved for 8 channels). Without the stereo shift the move and the high byte are
-// one addition of 255 to the negative products before the arithmetic shift.
-template <bool stereo>
-__attribute__((target("ssse3"))) inline __m128i volume_entries(__m128i samples, __m128i scale, __m128i high_shift) {
-  const __m128i product = _mm_mullo_epi16(samples, scale);
-  const __m128i negative = _mm_srai_epi16(product, 15);
-  if constexpr (!stereo) {
-    return _mm_sra_epi16(_mm_add_epi16(product, _mm_and_si128(negative, _mm_set1_epi16(0xFF))), high_shift);
+#define KALVOR_WIDE __attribute__((target("avx2")))
+
+// The stereo entries of sixteen samples (signed 16-bit lanes) by the VolumeTable's rule: scaled,
+// moved one step towards zero where negative with a non-zero low byte, shifted for stereo, and
+// the high byte taken (halved for 8 channels).
+KALVOR_WIDE inline __m256i stereo_entries(__m256i samples, __m256i scale, __m128i high_shift) {
+  const __m256i product = _mm256_mullo_epi16(samples, scale);
+  const __m256i negative = _mm256_srai_epi16(product, 15);
+  const __m256i low_byte = _mm256_and_si256(product, _mm256_set1_epi16(0xFF));
+  const __m256i low_zero = _mm256_cmpeq_epi16(low_byte, _mm256_setzero_si256());
+  const __m256i moved =
+      _mm256_add_epi16(product, _mm256_and_si256(_mm256_andnot_si256(low_zero, negative), _mm256_set1_epi16(0x100)));
+  return _mm256_sra_epi16(_mm256_slli_epi16(moved, 1), high_shift);
+}
+
+// How a run of picked sample bytes becomes its entries, for one row.
+enum class Rule {
+  Plain,    // mono, 4 channels: the product's high byte moved towards zero
+  Halved,   // mono, 8 channels: that, halved
+  Shifted,  // stereo (either channel count): the shift, worked in 16-bit lanes
+};
+
+struct RowRule {
+  __m256i scale;       // row + 1 in every 16-bit lane
+  __m128i high_shift;  // 8, or 9 halved
+};
+
+// (|s| x v) >> 8 of 32 picked bytes, 0 to 32: |s| << 8 is a byte unpacked above a zero byte
+// (-128 gives 80h, 128 unsigned), so one unsigned high multiply per sixteen samples.
+KALVOR_WIDE inline __m256i scaled_magnitudes(__m256i picked, __m256i scale) {
+  const __m256i magnitude = _mm256_abs_epi8(picked);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, magnitude), scale);
+  const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, magnitude), scale);
+  return _mm256_packus_epi16(low, high);
+}
+
+// The entries of 32 picked bytes, in their order. Plain: trunc(s x v / 256) is the sign of s on
+// m = (|s| x v) >> 8. Halved: that floored by half is m >> 1 for s >= 0 and -((m + 1) >> 1) below,
+// in bytes that never reach 80h, so a 16-bit shift with each byte's top bit cleared halves them.
+template <Rule rule>
+KALVOR_WIDE inline __m256i entries_of(__m256i picked, const RowRule& row) {
+  if constexpr (rule == Rule::Plain) {
+    return _mm256_sign_epi8(scaled_magnitudes(picked, row.scale), picked);
+  } else if constexpr (rule == Rule::Halved) {
+    const __m256i below_zero = _mm256_cmpgt_epi8(_mm256_setzero_si256(), picked);  // -1 each
+    const __m256i rounded = _mm256_sub_epi8(scaled_magnitudes(picked, row.scale), below_zero);
+    const __m256i halved = _mm256_and_si256(_mm256_srli_epi16(rounded, 1), _mm256_set1_epi8(0x7F));
+    return _mm256_sign_epi8(halved, picked);
   } else {
-    const __m128i low_zero = _mm_cmpeq_epi16(_mm_and_si128(product, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
-    const __m128i moved =
-        _mm_add_epi16(product, _mm_and_si128(_mm_andnot_si128(low_zero, negative), _mm_set1_epi16(0x100)));
-    return _mm_sra_epi16(_mm_slli_epi16(moved, 1), high_shift);
+    const __m256i low = _mm256_srai_epi16(_mm256_unpacklo_epi8(picked, picked), 8);
+    const __m256i high = _mm256_srai_epi16(_mm256_unpackhi_epi8(picked, picked), 8);
+    return _mm256_packs_epi16(stereo_entries(low, row.scale, row.high_shift),
+                              stereo_entries(high, row.scale, row.high_shift));
   }
 }
 
-// The source bytes of a group of output samples picked from one 16-byte load of the samples at
-// the group's first byte: indices (fraction + n x step) >> 8, at most 15 within the group.
-__attribute__((target("ssse3"))) inline __m128i pick(const uint8_t* samples, uint32_t p, __m128i steps_low,
-                                                     __m128i steps_high) {
-  const __m128i fraction = _mm_set1_epi16(static_cast<int16_t>(p & 0xFF));
-  const __m128i index = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(fraction, steps_low), 8),
-                                         _mm_srli_epi16(_mm_add_epi16(fraction, steps_high), 8));
-  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + (p >> 8))), index);
+// The source bytes of two runs of output samples, one per 128-bit lane, each picked from one
+// 16-byte load at the run's first byte: lane L's byte n is ((p_L & FFh) + offsets_n) >> 8 bytes
+// on, at most 15. `offsets_low` holds n x step for n = 0-7 in both lanes, `offsets_high` for
+// n = 8-15.
+KALVOR_WIDE inline __m256i pick(const uint8_t* samples, uint32_t p0, uint32_t p1, __m256i offsets_low,
+                                __m256i offsets_high) {
+  const __m256i fraction = _mm256_setr_m128i(_mm_set1_epi16(static_cast<int16_t>(p0 & 0xFF)),
+                                             _mm_set1_epi16(static_cast<int16_t>(p1 & 0xFF)));
+  const __m256i index = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(fraction, offsets_low), 8),
+                                            _mm256_srli_epi16(_mm256_add_epi16(fraction, offsets_high), 8));
+  const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + (p0 >> 8))),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + (p1 >> 8))));
+  return _mm256_shuffle_epi8(bytes, index);
 }
 
-// The pair words of sixteen output samples from p on (a step of at most one byte per sample).
-template <bool stereo>
-__attribute__((target("ssse3"))) inline __m128i sixteen_samples(const uint8_t* samples, uint32_t p, __m128i steps_low,
-                                                                __m128i steps_high, __m128i scale, __m128i high_shift) {
-  const __m128i picked = pick(samples, p, steps_low, steps_high);
-  const __m128i low = volume_entries<stereo>(_mm_srai_epi16(_mm_unpacklo_epi8(picked, picked), 8), scale, high_shift);
-  const __m128i high = volume_entries<stereo>(_mm_srai_epi16(_mm_unpackhi_epi8(picked, picked), 8), scale, high_shift);
-  return _mm_packs_epi16(low, high);
+// n x step for n = first to first + 7, in both lanes.
+KALVOR_WIDE inline __m256i run_offsets(uint16_t step, int16_t first) {
+  const __m256i n = _mm256_add_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7),
+                                     _mm256_set1_epi16(first));
+  return _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(step)), n);
 }
 
-// The pair words of eight output samples from p on, then four 0 words (a step up to
-// COMPUTED_MAX_STEP).
-template <bool stereo>
-__attribute__((target("ssse3"))) inline __m128i eight_samples(const uint8_t* samples, uint32_t p, __m128i steps_low,
-                                                             __m128i scale, __m128i high_shift) {
-  const __m128i picked = pick(samples, p, steps_low, steps_low);
-  const __m128i low = volume_entries<stereo>(_mm_srai_epi16(_mm_unpacklo_epi8(picked, picked), 8), scale, high_shift);
-  return _mm_packs_epi16(low, _mm_setzero_si128());
+// The first n of sixteen words kept, the others 0.
+KALVOR_WIDE inline __m256i first_words(__m256i words, uint32_t n) {
+  alignas(32) static constexpr uint16_t MASKS[32] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                                     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  return _mm256_and_si256(words, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(MASKS + 16 - n)));
 }
 
-__attribute__((target("ssse3"))) inline void add_words(uint16_t* at, __m128i words) {
-  __m128i* out = reinterpret_cast<__m128i*>(at);
-  _mm_storeu_si128(out, _mm_add_epi16(_mm_loadu_si128(out), words));
+KALVOR_WIDE inline void add_words(uint16_t* at, __m256i words) {
+  __m256i* out = reinterpret_cast<__m256i*>(at);
+  _mm256_storeu_si256(out, _mm256_add_epi16(_mm256_loadu_si256(out), words));
 }
 
-// The first n of eight words kept, the others 0.
-__attribute__((target("ssse3"))) inline __m128i first_words(__m128i words, uint32_t n) {
-  alignas(16) static constexpr uint16_t MASKS[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  return _mm_and_si128(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(MASKS + 8 - n)));
-}
-
-// Output samples in groups, the entries computed from the sample bytes: sixteen per group up to
-// one byte per sample, eight up to COMPUTED_MAX_STEP; a short last group adds 0 past the pairs
-// asked for.
-template <bool stereo>
-__attribute__((target("ssse3"))) void add_computed_shuffled(const uint8_t* samples, const VolumeFormula& formula,
-                                                            uint32_t p, uint16_t step, uint32_t pairs, uint16_t* sum) {
-  const __m128i steps = _mm_set1_epi16(static_cast<int16_t>(step));
-  const __m128i steps_low = _mm_mullo_epi16(steps, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m128i steps_high = _mm_mullo_epi16(steps, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
-  const __m128i scale = _mm_set1_epi16(formula.scale);
-  const __m128i high_shift = _mm_cvtsi32_si128(formula.halved ? 9 : 8);
+// Up to one byte per output sample: 32 output samples a group, sixteen from each of two loads
+// (16 pair words); a short last group adds 0 past the pairs asked for and loads its second run
+// only where it has samples there.
+template <Rule rule>
+KALVOR_WIDE void add_slow(const uint8_t* samples, const RowRule& row, uint32_t p, uint16_t step, uint32_t pairs,
+                          uint16_t* sum) {
+  const __m256i offsets_low = run_offsets(step, 0);
+  const __m256i offsets_high = run_offsets(step, 8);
+  const uint32_t run = 16u * step;
   uint32_t done = 0;
-  if (step <= SPAN_MAX_STEP) {
-    for (; done + 8 <= pairs; done += 8, p += 16u * step) {
-      add_words(sum + done, sixteen_samples<stereo>(samples, p, steps_low, steps_high, scale, high_shift));
-    }
-    if (done < pairs) {
-      const __m128i words = sixteen_samples<stereo>(samples, p, steps_low, steps_high, scale, high_shift);
-      add_words(sum + done, first_words(words, pairs - done));
-    }
-  } else {
-    for (; done + 4 <= pairs; done += 4, p += 8u * step) {
-      add_words(sum + done, eight_samples<stereo>(samples, p, steps_low, scale, high_shift));
-    }
-    if (done < pairs) add_words(sum + done, first_words(eight_samples<stereo>(samples, p, steps_low, scale, high_shift), pairs - done));
+  for (; done + 16 <= pairs; done += 16, p += 2 * run) {
+    add_words(sum + done, entries_of<rule>(pick(samples, p, p + run, offsets_low, offsets_high), row));
+  }
+  if (done < pairs) {
+    const uint32_t second = pairs - done > 8 ? p + run : p;
+    const __m256i words = entries_of<rule>(pick(samples, p, second, offsets_low, offsets_high), row);
+    add_words(sum + done, first_words(words, pairs - done));
   }
 }
 
-bool shuffle_available() {
-  static const bool available = __builtin_cpu_supports("ssse3");
+// Eight output samples from each of two loads, gathered from the two lanes' low halves: 8 pair
+// words, then eight 0 words.
+template <Rule rule>
+KALVOR_WIDE inline __m256i eight_and_eight(const uint8_t* samples, const RowRule& row, uint32_t p0, uint32_t p1,
+                                           __m256i offsets) {
+  const __m256i entries = entries_of<rule>(pick(samples, p0, p1, offsets, offsets), row);
+  return _mm256_zextsi128_si256(_mm256_castsi256_si128(_mm256_permute4x64_epi64(entries, 0b1000)));
+}
+
+// Up to COMPUTED_MAX_STEP: 16 output samples a group, eight from each of two loads.
+template <Rule rule>
+KALVOR_WIDE void add_fast(const uint8_t* samples, const RowRule& row, uint32_t p, uint16_t step, uint32_t pairs,
+                          uint16_t* sum) {
+  const __m256i offsets = run_offsets(step, 0);
+  const uint32_t run = 8u * step;
+  uint32_t done = 0;
+  for (; done + 8 <= pairs; done += 8, p += 2 * run) {
+    add_words(sum + done, eight_and_eight<rule>(samples, row, p, p + run, offsets));
+  }
+  if (done < pairs) {
+    const uint32_t second = pairs - done > 4 ? p + run : p;
+    add_words(sum + done, first_words(eight_and_eight<rule>(samples, row, p, second, offsets), pairs - done));
+  }
+}
+
+template <Rule rule>
+KALVOR_WIDE void add_computed(const uint8_t* samples, const VolumeFormula& formula, uint32_t p, uint16_t step,
+                              uint32_t pairs, uint16_t* sum) {
+  const RowRule row{_mm256_set1_epi16(formula.scale), _mm_cvtsi32_si128(formula.halved ? 9 : 8)};
+  if (step <= SPAN_MAX_STEP) {
+    add_slow<rule>(samples, row, p, step, pairs, sum);
+  } else {
+    add_fast<rule>(samples, row, p, step, pairs, sum);
+  }
+}
+
+bool wide_available() {
+  static const bool available = __builtin_cpu_supports("avx2");
   return available;
 }
 #endif
@@ -174,24 +234,34 @@ const uint8_t* ScaledBytes::cover(const uint8_t* samples, const uint8_t* row, ui
 }
 
 bool row_follows_formula(const uint8_t* row, int row_index, uint8_t stereo_output, uint16_t channel_count) {
-  // The tables of the two outputs and the two channel counts, built once (and once only, whichever
-  // thread asks first).
+  // The table of each output and channel count, built the first time one is asked about (once
+  // only, whichever thread asks first): a player uses one of the four.
   using Table = std::array<uint8_t, VOLUME_ROWS * 256>;
-  static const std::array<Table, 4> tables = [] {
-    std::array<Table, 4> built{};
-    for (int config = 0; config < 4; ++config) {
-      for (int r = 0; r < VOLUME_ROWS; ++r) {
-        for (int b = 0; b < 256; ++b) {
-          built[config][r * 256 + b] = static_cast<uint8_t>(
-              volume_entry(r, static_cast<uint8_t>(b), static_cast<uint8_t>(config / 2), config % 2 == 1 ? 8 : 4));
-        }
+  const auto build = [](uint8_t stereo, uint16_t channels) {
+    Table built{};
+    for (int r = 0; r < VOLUME_ROWS; ++r) {
+      for (int b = 0; b < 256; ++b) {
+        built[r * 256 + b] = static_cast<uint8_t>(volume_entry(r, static_cast<uint8_t>(b), stereo, channels));
       }
     }
     return built;
-  }();
+  };
   if (stereo_output > 1) return false;
-  const int config = stereo_output * 2 + (channel_count == 8 ? 1 : 0);
-  return std::memcmp(row, tables[config].data() + row_index * 256, 256) == 0;
+  const Table* table = nullptr;
+  if (stereo_output == 0 && channel_count != 8) {
+    static const Table mono = build(0, 4);
+    table = &mono;
+  } else if (stereo_output == 0) {
+    static const Table mono_halved = build(0, 8);
+    table = &mono_halved;
+  } else if (channel_count != 8) {
+    static const Table stereo = build(1, 4);
+    table = &stereo;
+  } else {
+    static const Table stereo_halved = build(1, 8);
+    table = &stereo_halved;
+  }
+  return std::memcmp(row, table->data() + row_index * 256, 256) == 0;
 }
 
 void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t readable, const uint8_t* row,
@@ -200,11 +270,13 @@ void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t reada
   const uint32_t end_fraction = position_fraction + 2 * pairs * step;
 #ifdef KALVOR_MIX_SHUFFLE
   if (formula != nullptr && step <= COMPUTED_MAX_STEP && (end_fraction >> 8) + LOAD_BYTES <= readable &&
-      shuffle_available()) {
+      wide_available()) {
     if (formula->stereo_shift != 0) {
-      add_computed_shuffled<true>(samples, *formula, position_fraction, step, pairs, sum);
+      add_computed<Rule::Shifted>(samples, *formula, position_fraction, step, pairs, sum);
+    } else if (formula->halved) {
+      add_computed<Rule::Halved>(samples, *formula, position_fraction, step, pairs, sum);
     } else {
-      add_computed_shuffled<false>(samples, *formula, position_fraction, step, pairs, sum);
+      add_computed<Rule::Plain>(samples, *formula, position_fraction, step, pairs, sum);
     }
     position_fraction = end_fraction;
     return;

@@ -8,7 +8,7 @@ namespace sound {
 
 // The most pairs one call takes.
 constexpr uint32_t KERNEL_MAX_PAIRS = 256;
-constexpr uint32_t KERNEL_SPARE_WORDS = 8;
+constexpr uint32_t KERNEL_SPARE_WORDS = 16;
 
 // The volume-row entries of a run of one voice's source bytes, each looked up once. A voice that
 // plays slower than one byte per output sample reads most bytes several times, and a looped voice

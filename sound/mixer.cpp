@@ -259,6 +259,11 @@ bool reads_from_output(uint32_t first, uint32_t end, uint32_t row_first, uint32_
   return overlap(first, end, out_first, out_end) || overlap(row_first, row_first + 256, out_first, out_end);
 }
 
+template <typename Word>
+inline void store_host_word(uint8_t* at, Word value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
 // A stereo group from its two sides' words (the second side's at offset 2), signed to unsigned and
 // with its two pairs interleaved into two frames: the first side's low byte, the second's, then
 // the high bytes the same way.
@@ -316,27 +321,27 @@ uint32_t mix_together(SoundState& s, const Pass& pass, bool frames_finished) {
   const uint32_t stride = pass.stride;
   for (uint32_t done = 0; done < pairs;) {
     const uint32_t block = std::min(KERNEL_MAX_PAIRS, pairs - done);
-    const int sides = stereo ? 2 : 1;
-    for (int side_index = 0; side_index < sides; ++side_index) {
-      std::fill_n(sums[side_index].begin(), block + KERNEL_SPARE_WORDS, uint16_t{0});
-    }
+    // The whole of each side's words, a count the compiler knows: a few vector stores, where
+    // a fill of the block's own length became a string instruction slow to start.
+    sums[0].fill(0);
+    if (stereo) sums[1].fill(0);
     for (int c = 0; c < count; ++c) {
       add_channel_words(s.channels[c], pass.out.memory, rows[c], formula[c], scaled[c], block, sums[side[c] / 2].data());
     }
     // The words go out as the little-endian pairs they are (one side at stride 2, or the two
-    // sides of each 4-byte group).
-    uint8_t* out = pass.out.memory + out_first + stride * done;
+    // sides of each 4-byte group), each stored where it is made.
+    // The ring and the local sums never overlap: told so, the compiler stores whole vectors.
+    uint8_t* __restrict out = pass.out.memory + out_first + stride * done;
+    const uint16_t* __restrict first = sums[0].data();
+    const uint16_t* __restrict second = sums[1].data();
     if (stereo) {
-      std::array<uint32_t, KERNEL_MAX_PAIRS> groups;
       if (frames_finished) {
-        for (uint32_t i = 0; i < block; ++i) groups[i] = finished_group(sums[0][i], sums[1][i]);
+        for (uint32_t i = 0; i < block; ++i) store_host_word(out + 4 * i, finished_group(first[i], second[i]));
       } else {
-        for (uint32_t i = 0; i < block; ++i) groups[i] = sums[0][i] | (uint32_t{sums[1][i]} << 16);
+        for (uint32_t i = 0; i < block; ++i) store_host_word(out + 4 * i, first[i] | (uint32_t{second[i]} << 16));
       }
-      std::memcpy(out, groups.data(), 4 * block);
     } else {
-      for (uint32_t i = 0; i < block; ++i) sums[0][i] ^= flip;
-      std::memcpy(out, sums[0].data(), 2 * block);
+      for (uint32_t i = 0; i < block; ++i) store_host_word(out + 2 * i, static_cast<uint16_t>(first[i] ^ flip));
     }
     done += block;
   }

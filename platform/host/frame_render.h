@@ -56,4 +56,12 @@ void scale_sharp(const RgbImage& in, int out_width, int out_height, RgbImage& ou
 constexpr int display_width(int scale) { return 320 * scale; }
 constexpr int display_height(int scale) { return 240 * scale; }
 
+// A video file's frame size at `scale`: the mode 13h frame, border included, with every pixel
+// repeated `scale` times each way (672x420 at 2). The graphics screens, nearly all of the
+// presentation, then need nothing blended: each pixel stays a block of one colour, which is
+// crisp and cheap to encode. The file names a sample aspect ratio that shows it at 4:3
+// (mode 13h pixels are 1.2 times as high as wide); text screens are scaled sharp into it.
+constexpr int video_width(int scale) { return (GRAPHICS_WIDTH + 2 * GRAPHICS_BORDER_X) * scale; }
+constexpr int video_height(int scale) { return (GRAPHICS_HEIGHT + 2 * GRAPHICS_BORDER_Y) * scale; }
+
 }  // namespace platform::host

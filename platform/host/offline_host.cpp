@@ -147,7 +147,7 @@ bool OfflineHost::open(std::string& error) {
     audio_path_ = target.string() + ".audio.wav";
     const std::string command =
         shell_quote(ffmpeg) + " -hide_banner -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size " +
-        std::to_string(display_width(settings_.scale)) + "x" + std::to_string(display_height(settings_.scale)) +
+        std::to_string(video_width(settings_.scale)) + "x" + std::to_string(video_height(settings_.scale)) +
         // The retrace rate exactly: the dot clock over the dots of one frame.
         " -framerate " + std::to_string(VGA_DOT_CLOCK_HZ) + "/" + std::to_string(VGA_DOTS_PER_LINE * VGA_LINES_PER_FRAME) +
         " -i - " + picture_encoder_options() + " " + shell_quote(video_temp_path_);
@@ -208,7 +208,7 @@ std::string OfflineHost::write_png_frame(const RgbImage& frame, const std::strin
 }
 
 std::string OfflineHost::encode_frame(const RgbImage& frame) {
-  scale_sharp(frame, display_width(settings_.scale), display_height(settings_.scale), scaled_);
+  scale_sharp(frame, video_width(settings_.scale), video_height(settings_.scale), scaled_);
   if (std::fwrite(scaled_.rgb.data(), 1, scaled_.rgb.size(), encoder_) == scaled_.rgb.size()) return {};
   return "ffmpeg stopped taking frames (see its message above)";
 }

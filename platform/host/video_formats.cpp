@@ -15,14 +15,24 @@ struct VideoFormat {
   std::string_view audio;
 };
 
-// Pixel art's colour changes from one pixel to the next: full-resolution chroma (4:4:4) keeps
-// its coloured edges crisp, where 4:2:0 halves the colour resolution and smears each edge over
-// the scaler's seams. x264 with frame threads makes other bytes for another number of threads,
-// so the count is fixed: the same ffmpeg then makes the same file on any machine.
+// The frames come at twice the VGA frame's size (see video_width()): each pixel a 2x2 block of
+// one colour, shown at 4:3 through the sample aspect ratio that -aspect sets.
+// Full-resolution chroma (4:4:4): pixel art changes colour from one pixel to the next, and 4:2:0
+// keeps one colour sample per 2x2 luma block, which the player then interpolates across each
+// coloured edge. Chosen by measurement (bench/video_export.sh, PSNR and SSIM against the exact
+// frames): preset medium keeps about 2 dB more PSNR than veryfast at the same size; the slower presets
+// gain a few per cent more for twice the time. No deblocking: the block edges here are pixel
+// edges, which the filter would soften (SSIM rose, size did not). The chroma QP offset moves
+// bits from the colour planes to luma, where the eye sees the detail; keyframes at least every
+// 600 frames (8.6 s) rather than 250 save a little more on the long held scenes. x264 with frame
+// threads makes other bytes for another number of threads, so the count is fixed: the same
+// ffmpeg then makes the same file on any machine.
 constexpr std::string_view PICTURE_ENCODER =
-    "-c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv444p -threads 8";
+    "-c:v libx264 -preset medium -crf 21 -g 600 -x264-params no-deblock=1:chroma-qp-offset=3 -pix_fmt yuv444p "
+    "-aspect 4:3 -threads 8";
 constexpr std::string_view H264_COPY = "-c:v copy";
-constexpr std::string_view MP4_AUDIO = "-c:a aac -b:a 192k";
+// The card's sound is 8-bit at about 22 kHz: 96 kb/s of AAC holds all of it.
+constexpr std::string_view MP4_AUDIO = "-c:a aac -b:a 96k";
 constexpr std::array<VideoFormat, 5> MADE = {{
     {".mp4", "-c:v copy -movflags +faststart", MP4_AUDIO},
     {".m4v", "-c:v copy -movflags +faststart", MP4_AUDIO},

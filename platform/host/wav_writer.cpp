@@ -19,6 +19,8 @@ void put32(uint8_t* p, uint32_t v) {
   put16(p + 2, v >> 16);
 }
 
+constexpr size_t PENDING_BYTES = 64 * 1024;
+
 std::array<uint8_t, WAV_HEADER_BYTES> header(uint32_t rate, uint16_t channels, uint32_t data) {
   std::array<uint8_t, WAV_HEADER_BYTES> h{};
   const uint32_t padded = data + (data & 1);
@@ -47,7 +49,14 @@ uint32_t stated_size(uint64_t data_bytes) {
 
 WavWriter::~WavWriter() { close(); }
 
+bool WavWriter::spill() {
+  const bool written = std::fwrite(pending_.data(), 1, pending_.size(), file_) == pending_.size();
+  pending_.clear();
+  return written;
+}
+
 bool WavWriter::write_sizes() {
+  if (!spill()) return false;
   const auto h = header(sample_rate_, channels_, stated_size(data_bytes_));
   stated_bytes_ = data_bytes_;
   // Behind the stream's back, at fixed offsets: the stream's own position stays at the end.
@@ -58,10 +67,15 @@ bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t cha
   close();
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return false;
+  // The writer gathers its own pieces: the stream hands each run straight to the system, in one
+  // call rather than a buffer's worth and the rest at the flush.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   sample_rate_ = sample_rate;
   channels_ = channels;
   data_bytes_ = stated_bytes_ = 0;
   failed_ = false;
+  pending_.clear();
+  pending_.reserve(PENDING_BYTES);
   const auto h = header(sample_rate, channels, 0);
   failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size() || std::fflush(file_) != 0;
   return !failed_;
@@ -70,7 +84,12 @@ bool WavWriter::open(const std::string& path, uint32_t sample_rate, uint16_t cha
 bool WavWriter::write(const uint8_t* bytes, size_t count) {
   if (!file_) return false;
   if (count == 0) return !failed_;
-  if (std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
+  if (pending_.size() + count > PENDING_BYTES && !spill()) failed_ = true;
+  if (count > PENDING_BYTES) {
+    if (std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
+  } else {
+    pending_.insert(pending_.end(), bytes, bytes + count);
+  }
   data_bytes_ += count;
   if (data_bytes_ - stated_bytes_ >= sizes_every_ && !write_sizes()) failed_ = true;
   return !failed_;
@@ -84,6 +103,7 @@ bool WavWriter::pad_to(uint64_t data_bytes, uint8_t value) {
 
 bool WavWriter::close() {
   if (!file_) return false;
+  failed_ |= !spill();
   const uint32_t data = stated_size(data_bytes_);
   if (data & 1) failed_ |= std::fputc(0, file_) == EOF;
   const auto h = header(sample_rate_, channels_, data);

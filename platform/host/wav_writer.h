@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform::host {
 
@@ -43,7 +44,11 @@ class WavWriter {
   uint32_t sample_rate_ = 0;
   uint16_t channels_ = 0;
   bool failed_ = false;
+  // The bytes written since the stream last took any: handed to it in pieces of the sizes'
+  // interval, not in the writer's own small pieces, whose every fwrite costs more than the copy.
+  std::vector<uint8_t> pending_;
   bool write_sizes();
+  bool spill();
 };
 
 }  // namespace platform::host

@@ -9,9 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -362,6 +365,41 @@ TEST_F(PlayerRun, RenderStopsALoopingSongWhereItComesBack) {
     EXPECT_EQ(run_quiet(c.args, dir), 0);
     EXPECT_NEAR(wav_seconds(dir / c.args[1]), c.seconds, 0.15) << c.args[1];
   }
+}
+
+// The data chunk's bytes, as long as the header says (without the pad byte of an odd size).
+std::vector<uint8_t> wav_data(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() < 44) return {};
+  const uint32_t size = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
+  return {bytes.begin() + 44, bytes.begin() + 44 + std::min<std::ptrdiff_t>(size, bytes.size() - 44)};
+}
+
+// The looping song's render is the same music as a render of fixed length up to the fade, then
+// falls linearly to silence over the last two seconds: each byte's distance from 80h scaled by
+// the share of the fade still to come, rounded to the nearest (halves up).
+TEST_F(PlayerRun, RenderFadesTheMusicItWouldHavePlayed) {
+  // Both patterns in the orders, so that the file's sample follows them and the song is a tone.
+  write_song(dir / "TONE.MOD", {{0, 1}, 0, true});
+  ASSERT_EQ(run_quiet({"--render", "faded.wav", "TONE.MOD"}, dir), 0);
+  ASSERT_EQ(run_quiet({"--render", "whole.wav", "--seconds", "6", "TONE.MOD"}, dir), 0);
+  const std::vector<uint8_t> faded = wav_data(dir / "faded.wav");
+  const std::vector<uint8_t> whole = wav_data(dir / "whole.wav");
+  const auto fade_bytes = static_cast<size_t>(2.0 * 22222);  // mono at the player's rate
+  ASSERT_GT(faded.size(), fade_bytes);
+  ASSERT_GT(whole.size(), faded.size());
+  const size_t start = faded.size() - fade_bytes;
+  EXPECT_TRUE(std::equal(faded.begin(), faded.begin() + static_cast<std::ptrdiff_t>(start), whole.begin()));
+  size_t differing = 0, heard = 0;
+  for (size_t i = start; i < faded.size(); ++i) {
+    heard += whole[i] != 0x80;
+    const double gain = 1.0 - static_cast<double>(i - start) / static_cast<double>(fade_bytes);
+    const auto expected = static_cast<uint8_t>(std::lround(0x80 + (whole[i] - 0x80) * gain));
+    if (faded[i] != expected && differing++ < 5) ADD_FAILURE() << "byte " << i - start << " of the fade";
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(heard, fade_bytes / 2) << "the fade has music to scale";
 }
 
 TEST_F(PlayerRun, RenderProgressEndsOnTheWholeLength) {

@@ -252,8 +252,10 @@ TEST(FrameRender, SharpScalingMatchesItsDefinitionAtEveryExportSize) {
     int in_w, in_h, out_w, out_h;
   };
   const Case cases[] = {
-      {336, 210, 960, 720},   // mode 13h at the default video scale
-      {756, 420, 960, 720},   // text mode at the same size: shrunk, not repeated
+      {336, 210, 672, 420},   // mode 13h at the default video scale: whole pixels, nothing blended
+      {756, 420, 672, 420},   // text mode at the same size: narrowed, not repeated
+      {336, 210, 960, 720},   // the window at its default scale
+      {756, 420, 960, 720},
       {336, 210, 640, 480},
       {336, 210, 1280, 960},
       {7, 5, 7, 5},           // the same size

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,30 @@ TEST(WavWriter, SizesEveryIntervalLagByLessThanTheInterval) {
   const std::vector<uint8_t> d = slurp(path);
   EXPECT_EQ(le32(d, 40), 13000u);
   EXPECT_EQ(d.size(), 44u + 13000u);
+  std::filesystem::remove(path);
+}
+
+// Pieces small and large, with and without a sizes interval, come out whole and in order: the
+// writer gathers small pieces before the stream takes them, and a piece larger than what it
+// gathers goes past it, after what it holds.
+TEST(WavWriter, PiecesOfEverySizeArriveInOrder) {
+  const auto path = std::filesystem::temp_directory_path() / "host_wav_pieces.wav";
+  for (const size_t sizes_every : {size_t{0}, size_t{4096}, size_t{1} << 20}) {
+    WavWriter w(sizes_every);
+    ASSERT_TRUE(w.open(path.string(), 22222, 1));
+    std::vector<uint8_t> expected;
+    for (const size_t length : {size_t{130}, size_t{1}, size_t{70000}, size_t{4095}, size_t{200000}, size_t{7}}) {
+      std::vector<uint8_t> piece(length);
+      for (size_t i = 0; i < length; ++i) piece[i] = static_cast<uint8_t>(expected.size() + i * 7);
+      ASSERT_TRUE(w.write(piece.data(), piece.size()));
+      expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    ASSERT_TRUE(w.close());
+    const std::vector<uint8_t> d = slurp(path);
+    ASSERT_EQ(d.size(), 44 + expected.size() + (expected.size() & 1)) << sizes_every;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), d.begin() + 44)) << sizes_every;
+    EXPECT_EQ(le32(d, 40), expected.size()) << sizes_every;
+  }
   std::filesystem::remove(path);
 }
 
