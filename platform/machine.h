@@ -125,8 +125,9 @@ class Machine;
 // after the device's own fire_event() (both), after a sync() the machine made (next_sync() only)
 // and when someone calls Machine::reschedule() for the device (both). Whatever moves a device's
 // schedule at any other moment (the device's own port write, a sync that moves its next event)
-// calls Machine::reschedule() before control returns to the machine. Devices do not call each other: one that needs another's service gets an interface
-// for it (the card's DmaChannel) when the machine wires them.
+// calls Machine::reschedule() before control returns to the machine. Devices do not call each
+// other: one that needs another's service gets an interface for it (the card's DmaChannel) when
+// the machine wires them.
 class Device {
  public:
   Device() = default;

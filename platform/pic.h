@@ -31,7 +31,7 @@ class Pic : public Device {
   uint8_t requests(bool slave) const { return chip_byte(lines_.requests, slave); }
 
  private:
-  friend class Machine;  // raises and withdraws lines in lines_ itself
+  friend class Machine;  // raises and withdraws lines and ends interrupts in lines_ itself
   // The request, in-service and mask registers of both chips are kept as one word each, the
   // master in the low byte and the slave in the high byte, so that a request or a mask change
   // needs no choice of chip and the machine's "anything unmasked" is one test.
@@ -51,7 +51,9 @@ class Pic : public Device {
   // The line a chip with these (unmasked) requests and in-service bits would present now
   // (highest priority, not held off), or -1.
   static int pending_line(unsigned requests, unsigned in_service);
-  int slave_pending_line() const { return pending_line(chip_byte(lines_.requests & ~lines_.masks, true), chip_byte(lines_.in_service, true)); }
+  int slave_pending_line() const {
+    return pending_line(chip_byte(lines_.requests & ~lines_.masks, true), chip_byte(lines_.in_service, true));
+  }
   void write_command(bool slave, uint8_t value);
   void end_of_interrupt(bool slave, uint8_t ocw2);
   void write_data(bool slave, uint8_t value);
