@@ -97,24 +97,27 @@ uint8_t Rtc::read_register(uint8_t index) {
     case REG_MINUTES:
     case REG_HOURS:
       return clock_field(index);
-    case REG_C: {
-      // Ticks that passed without an event (periodic interrupt off) still set the flag. Before
-      // a scheduled tick every earlier one has been seen: nothing to count.
-      if (next_tick_ == NEVER || machine_.now() >= next_tick_) {
-        const uint64_t ticks = ticks_before(machine_.now());
-        if (ticks > ticks_seen_) {
-          flags_ |= C_PERIODIC;
-          ticks_seen_ = ticks;
-        }
-      }
-      const uint8_t value = flags_;
-      flags_ = 0;
-      machine_.lower_irq(RTC_IRQ);
-      return value;
-    }
     default:
       return ram_[index];
   }
+}
+
+// Ticks that passed without an event (periodic interrupt off) still set the flag.
+void Rtc::count_unseen_ticks() {
+  const uint64_t ticks = ticks_before(machine_.now());
+  if (ticks > ticks_seen_) {
+    flags_ |= C_PERIODIC;
+    ticks_seen_ = ticks;
+  }
+}
+
+inline uint8_t Rtc::read_flags() {
+  // Before a scheduled tick every earlier one has been seen: nothing to count.
+  if (next_tick_ == NEVER || machine_.now() >= next_tick_) count_unseen_ticks();
+  const uint8_t value = flags_;
+  flags_ = 0;
+  machine_.lower_irq(RTC_IRQ);
+  return value;
 }
 
 void Rtc::write_register(uint8_t index, uint8_t value) {
@@ -138,6 +141,9 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
 
 uint8_t Rtc::in(uint16_t port) {
   if (port == 0x70) return 0xFF;  // the index register is write-only
+  // Register C is read by every periodic interrupt's handler: its path stays clear of the
+  // clock fields' divisions.
+  if (index_ == REG_C) return read_flags();
   return read_register(index_);
 }
 

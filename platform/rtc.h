@@ -33,7 +33,9 @@ class Rtc : public Device {
   uint32_t periodic_hz() const { return periodic_hz_; }
 
  private:
-  uint8_t read_register(uint8_t index);
+  [[gnu::noinline]] uint8_t read_register(uint8_t index);  // every register but C
+  [[gnu::always_inline]] uint8_t read_flags();  // register C, which reading clears
+  [[gnu::noinline]] void count_unseen_ticks();
   void write_register(uint8_t index, uint8_t value);
   void set_periodic_rate();
   void reschedule();
