@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -59,6 +60,16 @@ struct RoutineCacheEntry {
 };
 constexpr size_t ROUTINE_CACHE_SIZE = 64;
 size_t routine_cache_index(uint32_t address) { return (address >> 2) & (ROUTINE_CACHE_SIZE - 1); }
+
+// Where an interrupt vector led when it was last taken: the vector's four bytes as they were then
+// and the registry's entry for their address. An entry stays where it is in the registry and
+// always holds the routine placed there last, so the bytes alone tell whether it still applies: a
+// program that writes the vector, by whatever means, is looked up again.
+struct VectorTarget {
+  uint32_t bytes = 0;
+  const std::unique_ptr<Routine>* entry = nullptr;
+};
+constexpr size_t VECTORS = 256;
 
 void Machine::FreeZeroed::operator()(void* p) const { std::free(p); }
 
@@ -150,6 +161,7 @@ struct Machine::Impl {
   Schedule syncs;
   std::unordered_map<uint32_t, std::unique_ptr<Routine>> routines;
   std::array<RoutineCacheEntry, ROUTINE_CACHE_SIZE> routine_cache{};
+  std::array<VectorTarget, VECTORS> vector_targets{};
   // Routines replaced while a routine was running (it may have replaced itself): kept until the
   // outermost call returns.
   std::vector<std::unique_ptr<Routine>> retired_routines;
@@ -346,6 +358,34 @@ void Machine::call_far(FarPtr where, Regs& regs) {
   routine(regs);
 }
 
+inline uint32_t Machine::vector_bytes(uint8_t n) const {
+  uint32_t bytes;
+  std::memcpy(&bytes, memory_.get() + n * 4u, sizeof bytes);
+  return bytes;
+}
+
+inline Routine& Machine::interrupt_routine(uint8_t n) {
+  const VectorTarget& target = impl_->vector_targets[n];
+  if (target.entry && target.bytes == vector_bytes(n) && **target.entry) [[likely]] return **target.entry;
+  return interrupt_routine_uncached(n);
+}
+
+Routine& Machine::interrupt_routine_uncached(uint8_t n) {
+  const FarPtr where = vector(n);
+  const auto found = impl_->routines.find(linear(where));
+  if (found == impl_->routines.end() || !*found->second) no_routine_at(where);
+  impl_->vector_targets[n] = {vector_bytes(n), &found->second};
+  return *found->second;
+}
+
+// call_far() of the vector's address, found by the vector's own entry.
+inline void Machine::call_vector(uint8_t n, Regs& regs) {
+  ++call_sequence_;
+  Routine& routine = interrupt_routine(n);
+  const RoutineCall call(*impl_);
+  routine(regs);
+}
+
 // --- devices ---------------------------------------------------------------------------------
 
 void Machine::attach(Device* device) {
@@ -424,7 +464,7 @@ void Machine::take_interrupts() {
     Regs frame;
     const FlagsSaved saved(*this);  // IRET restores the flags the interrupt found
     set_interrupt_flag(false);
-    call_far(vector(static_cast<uint8_t>(vector_number)), frame);
+    call_vector(static_cast<uint8_t>(vector_number), frame);
   }
 }
 
@@ -509,7 +549,7 @@ void Machine::int86(uint8_t vector_number, Regs& regs) {
   advance(SOFTWARE_INTERRUPT_COST);
   const FlagsSaved saved(*this);
   set_interrupt_flag(false);  // INT clears IF; services that wait set it again themselves
-  call_far(vector(vector_number), regs);
+  call_vector(vector_number, regs);
 }
 
 void Machine::cli() {

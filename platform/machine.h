@@ -414,6 +414,10 @@ class Machine {
   class RoutineCall;               // the count of routines running, for replaced ones
   Routine& routine_at(FarPtr where);  // what a far call to `where` runs, or throws
   [[gnu::noinline]] Routine& routine_at_uncached(FarPtr where);  // routine_at() past the cache
+  uint32_t vector_bytes(uint8_t n) const;  // the vector table's entry n as it lies in memory
+  Routine& interrupt_routine(uint8_t n);   // what the vector leads to now, or throws
+  [[gnu::noinline]] Routine& interrupt_routine_uncached(uint8_t n);
+  void call_vector(uint8_t n, Regs& regs);  // a far call through vector n
   Time next_event_time();          // earliest device event (kept up to date by reschedules)
   void take_interrupts();          // acknowledge and run every interrupt that may come now
   void run_until(Time target);     // fire events in time order up to target, taking interrupts
