@@ -445,6 +445,16 @@ void Machine::catch_up_due(Time upto) {
 // again after every sync, as a sync may move the schedule).
 void Machine::catch_up_all(Time upto) {
   Impl& s = *impl_;
+  const uint64_t timed = s.syncs.timed;
+  if ((timed & (timed - 1)) == 0) {
+    // One device at most keeps something lazily (the card, when it plays): it is the first to
+    // sync, and no walk is needed. Its sync moves no other device's schedule.
+    if (s.syncs.first > upto) return;
+    const size_t slot = s.syncs.first_slot;
+    s.devices[slot]->sync(upto);
+    s.refresh_sync(slot);
+    return;
+  }
   for (size_t slot = 0; slot < MAX_DEVICES; ++slot) {
     const uint64_t later = s.syncs.timed & (~uint64_t{0} << slot);
     if (later == 0) return;
