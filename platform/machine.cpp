@@ -189,9 +189,11 @@ struct Machine::Impl {
     owner.window_horizon_ = 0;
     owner.sync_horizon_ = 0;
   }
-  void refresh(size_t slot) {
+  void refresh(size_t slot) { refresh_fired(slot, devices[slot]->next_event()); }
+  // After the device's fire_event(), which told its next event.
+  void refresh_fired(size_t slot, Time next_event) {
     Device* device = devices[slot];
-    events.move(slot, device->next_event());
+    events.move(slot, next_event);
     if (device->keeps_lazily_) syncs.move(slot, device->next_sync());
     update_horizons();
   }
@@ -496,13 +498,14 @@ inline void Machine::run_events_until(Time target) {
       if (!caught_up_before(due)) continue;  // the catching up moved the schedule: look again
     }
     const size_t slot = s.events.first_slot;
+    Time next = NEVER;
     try {
-      s.devices[slot]->fire_event();
+      next = s.devices[slot]->fire_event();
     } catch (...) {
       s.mark_stale();  // the device may not have told its next event
       throw;
     }
-    s.refresh(slot);
+    s.refresh_fired(slot, next);
   }
   if (target > now_) now_ = target;
   catch_up(now_);

@@ -122,7 +122,7 @@ using Routine = std::function<void(Regs&)>;
 class Machine;
 
 // The machine keeps each attached device's next_event() and next_sync() and asks again only
-// after the device's own fire_event() (both), after a sync() the machine made (next_sync() only)
+// after the device's own fire_event() (which returns the next event; next_sync() is asked), after a sync() the machine made (next_sync() only)
 // and when someone calls Machine::reschedule() for the device (both). Whatever moves a device's
 // schedule at any other moment (the device's own port write, a sync that moves its next event)
 // calls Machine::reschedule() before control returns to the machine. Devices do not call each
@@ -135,8 +135,9 @@ class Device {
   // The machine time of this device's next own event (a retrace edge, a timer interrupt, a block
   // end), or NEVER. The machine fires events strictly in time order across all devices.
   virtual Time next_event() const { return NEVER; }
-  // Called with machine time == next_event(): do what happens then, schedule the next.
-  virtual void fire_event() {}
+  // Called with machine time == next_event(): do what happens then, schedule the next and
+  // return it (what next_event() now gives), which saves the machine asking.
+  virtual Time fire_event() { return next_event(); }
   // Bring lazily computed state (bytes a card has read) up to `now`. The machine calls it for
   // every attached device whose next_sync() has come, in one place: before any port access (to
   // any device), before any device's event fires (then with `now` just before the event's

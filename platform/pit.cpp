@@ -40,10 +40,11 @@ void Pit::schedule_next() {
   machine_.reschedule(*this);
 }
 
-void Pit::fire_event() {
+Time Pit::fire_event() {
   ++interrupts_;
   schedule_next();
   machine_.raise_irq(0);
+  return next_interrupt_;
 }
 
 uint32_t Pit::phase_at(uint64_t clocks, uint32_t period) const {

@@ -48,7 +48,7 @@ class Pit : public Device {
   explicit Pit(Machine& machine);
 
   Time next_event() const override { return next_interrupt_; }
-  void fire_event() override;
+  Time fire_event() override;
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 

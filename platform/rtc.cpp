@@ -71,12 +71,13 @@ void Rtc::reschedule() {
   machine_.reschedule(*this);
 }
 
-void Rtc::fire_event() {
+Time Rtc::fire_event() {
   ticks_seen_ = next_tick_index_;
   next_tick_ = binary_tick_time(++next_tick_index_, rate_shift_);
   const bool line_was_up = (flags_ & C_INTERRUPT) != 0;
   flags_ |= C_PERIODIC | C_INTERRUPT;
   if (!line_was_up) machine_.raise_irq(RTC_IRQ);
+  return next_tick_;
 }
 
 uint8_t Rtc::clock_field(uint8_t index) const {

@@ -25,7 +25,7 @@ class Rtc : public Device {
   explicit Rtc(Machine& machine);
 
   Time next_event() const override { return next_tick_; }
-  void fire_event() override;
+  Time fire_event() override;
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 

@@ -46,7 +46,10 @@ Time SoundCard::next_event() const {
   return next;
 }
 
-void SoundCard::fire_event() { sync(machine_.now()); }
+Time SoundCard::fire_event() {
+  sync(machine_.now());
+  return SoundCard::next_event();
+}
 
 Time SoundCard::next_sync() const {
   Time next = NEVER;

@@ -57,7 +57,7 @@ class SoundCard : public Device {
   SoundCard(Machine& machine, const MachineConfig& config, DmaChannel& dma);
 
   Time next_event() const override;
-  void fire_event() override;
+  Time fire_event() override;
   void sync(Time now) override;
   Time next_sync() const override;
   uint8_t in(uint16_t port) override;

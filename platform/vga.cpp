@@ -84,11 +84,11 @@ Vga::Vga(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   machine_.write8(linear(BDA_SEGMENT, BDA_SCREEN_ROWS), TEXT_ROWS - 1);
 }
 
-void Vga::fire_event() {
+Time Vga::fire_event() {
   if (in_retrace_) {
     in_retrace_ = false;
     next_edge_ = retrace_start_time(frames_);
-    return;
+    return next_edge_;
   }
   in_retrace_ = true;
   next_edge_ = retrace_end_time(frames_);
@@ -96,6 +96,7 @@ void Vga::fire_event() {
   Host& host = machine_.host();
   host.video_frame(frame());
   if (!host.keep_running()) throw ProgramExit{.code = 0, .host_stopped = true};
+  return next_edge_;
 }
 
 unsigned Vga::cursor_location() const { return (crtc_[CRTC_CURSOR_HIGH] << 8) | crtc_[CRTC_CURSOR_LOW]; }

@@ -47,7 +47,7 @@ class Vga : public Device {
   explicit Vga(Machine& machine);
 
   Time next_event() const override { return next_edge_; }
-  void fire_event() override;
+  Time fire_event() override;
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
   bool pollable(uint16_t port) const override { return port == 0x3DA; }

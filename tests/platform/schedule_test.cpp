@@ -23,9 +23,10 @@ class ScriptedDevice : public Device {
       : machine_(m), name_(std::move(name)), times_(std::move(times)), log_(log) {}
 
   Time next_event() const override { return next_ < times_.size() ? times_[next_] : NEVER; }
-  void fire_event() override {
+  Time fire_event() override {
     log_.push_back(name_ + "@" + std::to_string(machine_.now() / PS_PER_US));
     ++next_;
+    return ScriptedDevice::next_event();
   }
   Time next_sync() const override { return lazy_due; }
   void sync(Time upto) override {
