@@ -62,31 +62,35 @@ int Pic::pending_line(unsigned requests, unsigned in_service) {
 
 int Pic::acknowledge() {
   const unsigned unmasked = lines_.requests & ~lines_.masks;
-  int slave_line = -1;
-  int line = -1;
-  if (lines_.in_service == 0) [[likely]] {
-    // Nothing in service, as between handlers: the lowest unmasked request of each chip wins.
-    const unsigned slave_requests = unmasked >> 8;
-    const unsigned cascade = slave_requests != 0 ? CASCADE_BIT & ~lines_.masks : 0u;
-    const unsigned master_requests = (unmasked | cascade) & 0xFFu;
-    if (master_requests == 0) return -1;
-    line = std::countr_zero(master_requests);
-    if (slave_requests != 0) slave_line = std::countr_zero(slave_requests);
-  } else {
-    slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(lines_.in_service, true));
-    const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~lines_.masks : 0u;
-    line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(lines_.in_service, false));
-    if (line < 0) return -1;
-  }
-  lines_.in_service = static_cast<uint16_t>(lines_.in_service | bit(line));
+  if (lines_.in_service != 0) [[unlikely]] return acknowledge_nested(unmasked);
+  // Nothing in service, as between handlers: the lowest unmasked request of each chip wins.
+  const unsigned slave_requests = unmasked >> 8;
+  const unsigned cascade = slave_requests != 0 ? CASCADE_BIT & ~lines_.masks : 0u;
+  const unsigned master_requests = (unmasked | cascade) & 0xFFu;
+  if (master_requests == 0) return -1;
+  return take(std::countr_zero(master_requests), std::countr_zero(slave_requests));
+}
+
+int Pic::acknowledge_nested(unsigned unmasked) {
+  const int slave_line = pending_line(chip_byte(static_cast<uint16_t>(unmasked), true), chip_byte(lines_.in_service, true));
+  const unsigned cascade = slave_line >= 0 ? CASCADE_BIT & ~lines_.masks : 0u;
+  const int line = pending_line((unmasked | cascade) & 0xFFu, chip_byte(lines_.in_service, false));
+  if (line < 0) return -1;
+  return take(line, slave_line);
+}
+
+// The master's line goes in service and its request is taken; when that is the cascade with no
+// request of its own on line 2, the slave's line goes with it.
+inline int Pic::take(int line, int slave_line) {
   if (line == 2 && !(lines_.requests & CASCADE_BIT)) {
     const unsigned slave_bit = 0x100u << slave_line;
     lines_.requests = static_cast<uint16_t>(lines_.requests & ~slave_bit);
-    lines_.in_service = static_cast<uint16_t>(lines_.in_service | slave_bit);
+    lines_.in_service = static_cast<uint16_t>(lines_.in_service | CASCADE_BIT | slave_bit);
     requests_changed();
     return slave_.vector_base + slave_line;
   }
   lines_.requests = static_cast<uint16_t>(lines_.requests & ~bit(line));
+  lines_.in_service = static_cast<uint16_t>(lines_.in_service | bit(line));
   requests_changed();
   return master_.vector_base + line;
 }

@@ -51,6 +51,8 @@ class Pic : public Device {
   // The line a chip with these (unmasked) requests and in-service bits would present now
   // (highest priority, not held off), or -1.
   static int pending_line(unsigned requests, unsigned in_service);
+  [[gnu::noinline]] int acknowledge_nested(unsigned unmasked);  // acknowledge() with a line in service
+  int take(int line, int slave_line);  // acknowledge() of the line found
   int slave_pending_line() const {
     return pending_line(chip_byte(lines_.requests & ~lines_.masks, true), chip_byte(lines_.in_service, true));
   }
