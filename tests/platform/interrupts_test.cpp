@@ -240,6 +240,52 @@ TEST_F(InterruptsTest, SoftwareInterruptGoesThroughTheVectorTable) {
   EXPECT_TRUE(m.interrupts_enabled());
 }
 
+// Whatever leads a vector elsewhere between two interrupts is followed at the next: the program
+// writing the table's bytes itself, a new routine placed at the old address, a handler replacing
+// itself while it runs, and a vector left pointing at nothing.
+TEST_F(InterruptsTest, EveryInterruptFollowsTheVectorAsItIsThen) {
+  unmask_all();
+  std::vector<std::string> ran;
+  const auto routine = [&ran](std::string name) {
+    return [&ran, name](Regs&) {
+      ran.push_back(name);
+      out8(0x20, 0x20);
+    };
+  };
+  const auto interrupt = [&] {
+    m.raise_irq(3);
+    in8(0x61);
+  };
+  const uint8_t vector = vector_of(3);
+  const FarPtr first = m.register_routine(routine("first"));
+  m.set_vector(vector, first);
+  interrupt();
+  interrupt();
+
+  const FarPtr second = m.register_routine(routine("second"));
+  m.write16(vector * 4u, second.offset);  // the program's own store, no call of the machine
+  m.write16(vector * 4u + 2, second.segment);
+  interrupt();
+
+  m.place_routine(second, routine("placed"));
+  interrupt();
+
+  m.place_routine(second, [&, name = std::string("self")](Regs&) {
+    m.place_routine(second, routine("successor"));
+    ran.push_back(name);  // its own state outlives the replacement until it returns
+    out8(0x20, 0x20);
+  });
+  interrupt();
+  interrupt();
+
+  m.set_vector(vector, first);
+  interrupt();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "first", "second", "placed", "self", "successor", "first"}));
+
+  m.set_vector(vector, FarPtr{0x0000, 0x9000});
+  EXPECT_THROW(interrupt(), std::logic_error);
+}
+
 TEST_F(InterruptsTest, CallToAnAddressWithoutRoutineIsAFault) {
   Regs regs;
   EXPECT_THROW(call_far(FarPtr{0x1234, 0x5678}, regs), std::logic_error);
