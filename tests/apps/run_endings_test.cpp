@@ -239,8 +239,15 @@ TEST(ExportsStoppedFromOutside, LeaveReadableFilesThatSayTheyAreIncomplete) {
       _exit(127);
     }
     ASSERT_GT(child, 0);
-    // Until the export is well under way: a few seconds of music and frames written.
-    for (int waited = 0; waited < 2000 && !fs::exists(dir / "out/frames/000300.png"); ++waited) {
+    // Until the export is well under way: a few seconds of music and 300 frames whole on disk
+    // (counted: the encoders finish frames out of order, so frame 300 can be there before 298).
+    const auto frames_on_disk = [&] {
+      std::error_code error;
+      size_t n = 0;
+      for (const auto& e : fs::directory_iterator(dir / "out/frames", error)) n += e.path().extension() == ".png";
+      return n;
+    };
+    for (int waited = 0; waited < 2000 && frames_on_disk() < 300; ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (int i = 0; i < c.count; ++i) kill(child, c.signal);
