@@ -75,11 +75,6 @@ struct Figures {
   double host_seconds = 0;
 };
 
-uint32_t bda_ticks(platform::Machine& m) {
-  const uint32_t at = platform::linear(platform::BDA_SEGMENT, platform::BDA_TIMER_TICKS);
-  return m.read16(at) | static_cast<uint32_t>(m.read16(at + 2)) << 16;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +137,7 @@ int main(int argc, char** argv) {
     f.rtc_expected = platform::ticks_within(machine.now(), rtc_hz) - rtc_before;
     f.rtc_counted = f.rtc_interrupts;
     if (f.rtc_counted != f.rtc_expected) ++f.rtc_mismatches;
-    f.bios_ticks = bda_ticks(machine);
+    f.bios_ticks = platform::bios_timer_ticks(machine);
     if (f.bios_ticks != bios_ticks_due(machine.now())) ++f.bios_mismatches;
 
     if (s.play_state == sound::PLAYING) {

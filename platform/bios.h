@@ -20,6 +20,12 @@ constexpr uint16_t BDA_TIMER_TICKS = 0x6C;      // dword: timer ticks since midn
 constexpr uint16_t BDA_TIMER_ROLLOVER = 0x70;   // byte: set when the tick count passed midnight
 constexpr uint16_t BDA_SCREEN_ROWS = 0x84;      // byte: rows minus one
 
+// The BIOS's count of timer ticks since midnight, as the data area holds it.
+inline uint32_t bios_timer_ticks(const Machine& machine) {
+  const uint32_t at = linear(BDA_SEGMENT, BDA_TIMER_TICKS);
+  return machine.read16(at) | uint32_t{machine.read16(at + 2)} << 16;
+}
+
 class Bios {
  public:
   explicit Bios(Machine& machine);

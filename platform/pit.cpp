@@ -15,7 +15,7 @@ Pit::Pit(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
 
   machine_.set_vector(0x08, machine_.register_routine([&m = machine_](Regs&) {
     const uint32_t ticks_at = linear(BDA_SEGMENT, BDA_TIMER_TICKS);
-    uint32_t ticks = m.read16(ticks_at) | (uint32_t{m.read16(ticks_at + 2)} << 16);
+    uint32_t ticks = bios_timer_ticks(m);
     if (++ticks >= BIOS_TICKS_PER_DAY) {
       ticks = 0;
       m.write8(linear(BDA_SEGMENT, BDA_TIMER_ROLLOVER), 1);

@@ -31,10 +31,6 @@ struct Observation {
   bool operator==(const Observation&) const = default;
 };
 
-uint32_t bda_ticks(Machine& m) {
-  return m.read16(0x400 + BDA_TIMER_TICKS) | static_cast<uint32_t>(m.read16(0x400 + BDA_TIMER_TICKS + 2)) << 16;
-}
-
 // Changes everything a program can reach and leaves the changes behind: mode 13h with a pixel
 // drawn, PIT channel 0 at a faster rate, an interrupt line's mask flipped, the RTC's periodic interrupt on, expanded memory
 // allocated (never released) and written, a DOS block taken, then 50 ms of idling.
@@ -94,7 +90,7 @@ Observation disturbing_program(Machine& m) {
     mode.set_ah(0x0F);
     int86(0x10, mode);
     seen.video_mode = mode.al();
-    seen.timer_ticks = bda_ticks(m);
+    seen.timer_ticks = bios_timer_ticks(m);
     seen.ended = m.now();
   });
   seen.memory.assign(m.memory(), m.memory() + MEMORY_BYTES);
