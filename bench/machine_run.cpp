@@ -48,12 +48,18 @@ void start_card(Machine& m) {
   for (uint8_t b : {0xD1, 0x40, 211, 0x14, 0xFF, 0xFF}) out8(0x22C, b);
 }
 
+// Channel 0's count as two reads, low byte first (two calls in one expression could be made in
+// either order).
+uint16_t read_counter0() {
+  const uint8_t low = in8(0x40);
+  return static_cast<uint16_t>(low | in8(0x40) << 8);
+}
+
 // The driver's settle wait: the PIT counter read as two bytes until a millisecond of clocks
 // has passed.
 void pit_wait_ms() {
-  const auto read = [] { return static_cast<uint16_t>(in8(0x40) | (in8(0x40) << 8)); };
-  const uint16_t start = read();
-  while (static_cast<uint16_t>(start - read()) < 1193) {}
+  const uint16_t start = read_counter0();
+  while (static_cast<uint16_t>(start - read_counter0()) < 1193) {}
 }
 
 void wait_retrace() {
@@ -82,7 +88,7 @@ void BM_PitCounterWaitOneMsInOneCall(benchmark::State& state) {
   Machine m;
   MachineScope scope(m);
   for (auto _ : state) {
-    const uint16_t start = static_cast<uint16_t>(in8(0x40) | (in8(0x40) << 8));
+    const uint16_t start = read_counter0();
     benchmark::DoNotOptimize(read_counter_until(0x40, start, 1193, 500'000));
   }
 }

@@ -49,7 +49,8 @@ Observation disturbing_program(Machine& m) {
     out8(0x70, 0x0B);
     seen.rtc_status_b_at_start = in8(0x71);
     out8(0x43, 0x00);  // latch channel 0
-    seen.pit_count_at_start = static_cast<uint16_t>(in8(0x40) | in8(0x40) << 8);
+    const uint8_t count_low = in8(0x40);  // low byte first: read in its own statement
+    seen.pit_count_at_start = static_cast<uint16_t>(count_low | in8(0x40) << 8);
     seen.pic_mask_at_start = in8(0x21);
     out8(0x21, static_cast<uint8_t>(seen.pic_mask_at_start ^ 0x80));  // line 7: nothing raises it
     Regs video;
