@@ -112,13 +112,6 @@ std::string mode_name(int music_mode) {
   }
 }
 
-std::string minutes(double seconds) {
-  const int whole = static_cast<int>(std::max(0.0, seconds));
-  char text[16];
-  std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);
-  return text;
-}
-
 std::vector<std::string> status_lines(const StatusView& v) {
   std::string first = v.file;
   if (!v.header.title.empty()) first += "  \"" + v.header.title + "\"";

@@ -44,7 +44,6 @@ struct StatusView {
 void read_sound_state(const sound::SoundState& s, StatusView& view);
 
 std::string mode_name(int music_mode);
-std::string minutes(double seconds);  // "2:47"
 
 std::vector<std::string> status_lines(const StatusView& view);
 std::string plain_status(const StatusView& view);

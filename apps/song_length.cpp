@@ -1,5 +1,6 @@
 #include "apps/song_length.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -35,14 +36,17 @@ sound::PlayResult scan_song_length(const platform::MachineConfig& config, const 
   return result;
 }
 
-std::string describe_length(const SongLength& length) {
-  const int whole = static_cast<int>(length.seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%d:%02d%s", whole / 60, whole % 60,
-                length.how == SongLength::How::Loops   ? " (loops)"
-                : length.how == SongLength::How::Limit ? "+"
-                                                       : "");
+std::string minutes(double seconds) {
+  const int whole = static_cast<int>(std::max(0.0, seconds));
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d", whole / 60, whole % 60);
   return text;
+}
+
+std::string describe_length(const SongLength& length) {
+  return minutes(length.seconds) + (length.how == SongLength::How::Loops   ? " (loops)"
+                                    : length.how == SongLength::How::Limit ? "+"
+                                                                           : "");
 }
 
 }  // namespace apps

@@ -23,6 +23,9 @@ struct SongLength {
 sound::PlayResult scan_song_length(const platform::MachineConfig& config, const std::string& dos_name,
                                    SongLength& length);
 
+// Whole minutes and seconds, "2:47" (0:00 below zero).
+std::string minutes(double seconds);
+
 // "2:47", or "2:47 (loops)", or "10:00+" for a song cut at the limit.
 std::string describe_length(const SongLength& length);
 

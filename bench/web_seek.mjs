@@ -9,7 +9,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const harnessUrl = pathToFileURL(path.join(here, '../tests/web/harness.js')).href;
-const { serve, launch, siteDir } = await import(harnessUrl);
+const { serve, launch, siteDir, timelineTickPoint } = await import(harnessUrl);
 
 const server = await serve(siteDir);
 const browser = await launch();
@@ -27,16 +27,9 @@ for (const mark of timeline.marks) {
   await page.mouse.move(500, 300);
   await page.mouse.move(510, 300);
   await page.waitForFunction(() => kalvor.host.stats().timelineShown, { polling: 5 });
-  const bar = await page.evaluate(() => {
-    const c = document.getElementById('timeline');
-    const r = c.getBoundingClientRect();
-    return { left: r.left, bottom: r.bottom, height: c.height, pixels: c.width };
-  });
-  const unit = Math.max(1, Math.floor(bar.height / 36));
-  const left = 8 * unit, right = bar.pixels - 8 * unit;
-  const x = bar.left + left + Math.floor((mark.time / timeline.length) * (right - left)) + 0.5;
+  const tick = await timelineTickPoint(page, mark.time, timeline.length);
   const runs = await page.evaluate(() => kalvor.host.runs.length);
-  await page.mouse.click(x, bar.bottom - 4);
+  await page.mouse.click(tick.x, tick.y);
   await page.waitForFunction((n) => kalvor.host.runs.length > n && kalvor.host.runs.at(-1).firstShownMs !== undefined,
     { polling: 5, timeout: 20_000 }, runs);
   const r = await page.evaluate(() => ({ run: kalvor.host.runs.at(-1), clicked: window.clickedMs, marks: kalvor.host.markers }));

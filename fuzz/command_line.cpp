@@ -6,6 +6,7 @@
 // refused before the sound system starts, any other is looked for (the folder holds no module),
 // and the DOS memory chain survives either.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,18 +45,22 @@ void require_buildable(const platform::MachineConfig& config) {
   require(config.card_irq < 16 && config.card_dma < 8);
 }
 
-void intro_line(const std::vector<std::string>& args) {
+// The line through `program`'s option table and then its option reader; a refusal at either step
+// must say why.
+template <typename Options>
+std::optional<Options> read_line(const std::vector<std::string>& args, const apps::ProgramInfo& program,
+                                 std::optional<Options> (*read)(const apps::ParsedOptions&, std::string&)) {
   std::string error;
-  const auto parsed = apps::parse_options(args, apps::intro_program().options, error);
-  if (!parsed) {
-    require(!error.empty());
-    return;
-  }
-  const auto options = apps::intro_options(*parsed, error);
-  if (!options) {
-    require(!error.empty());
-    return;
-  }
+  const auto parsed = apps::parse_options(args, program.options, error);
+  std::optional<Options> options;
+  if (parsed) options = read(*parsed, error);
+  if (!options) require(!error.empty());
+  return options;
+}
+
+void intro_line(const std::vector<std::string>& args) {
+  const auto options = read_line(args, apps::intro_program(), apps::intro_options);
+  if (!options) return;
   char variable[] = "ULTRASND=240,1,1,11,7";
   char* environment[] = {variable, nullptr};
   require_buildable(apps::machine_config(*options, environment, "/nonexistent"));
@@ -68,17 +73,8 @@ bool default_machine(const platform::MachineConfig& c) {
 }
 
 void player_line(const std::vector<std::string>& args) {
-  std::string error;
-  const auto parsed = apps::parse_options(args, apps::player_program().options, error);
-  if (!parsed) {
-    require(!error.empty());
-    return;
-  }
-  const auto options = apps::player_options(*parsed, error);
-  if (!options) {
-    require(!error.empty());
-    return;
-  }
+  const auto options = read_line(args, apps::player_program(), apps::player_options);
+  if (!options) return;
   require_buildable(options->machine);
   // Each name reaches the program as the render path hands it over; only the machine's own
   // options are kept, so that nothing outside the input folder is opened. Other cards and

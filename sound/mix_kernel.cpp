@@ -25,18 +25,18 @@ constexpr uint16_t pair_word(uint8_t first, uint8_t second) {
   return static_cast<uint16_t>(first | (second << 8));
 }
 
-// Above one byte per sample every output sample reads a byte of its own: two lookups each.
-void add_direct(const uint8_t* samples, const uint8_t* row, uint32_t& position_fraction, uint16_t step,
-                uint32_t pairs, uint16_t* sum) {
-  uint32_t p = position_fraction;
+// Output sample n of a stretch is entry(source[(p + n x step) >> 8]), two to a pair word; gives
+// the position past the last.
+template <typename Entry>
+uint32_t add_stepped(const uint8_t* source, uint32_t p, uint16_t step, uint32_t pairs, uint16_t* sum, Entry entry) {
   for (uint32_t i = 0; i < pairs; ++i) {
-    const uint8_t s1 = samples[p >> 8];
+    const uint8_t e1 = entry(source[p >> 8]);
     p += step;
-    const uint8_t s2 = samples[p >> 8];
+    const uint8_t e2 = entry(source[p >> 8]);
     p += step;
-    sum[i] = static_cast<uint16_t>(sum[i] + pair_word(row[s1], row[s2]));
+    sum[i] = static_cast<uint16_t>(sum[i] + pair_word(e1, e2));
   }
-  position_fraction = p;
+  return p;
 }
 
 // out[j] = row[in[j]], eight at a time: the entries go out in one store per eight, which the
@@ -49,18 +49,6 @@ void look_up(const uint8_t* in, const uint8_t* row, uint32_t count, uint8_t* out
     std::memcpy(out + j, &entries, sizeof entries);  // little-endian, as the host is
   }
   for (; j < count; ++j) out[j] = row[in[j]];
-}
-
-// Output sample n of a stretch is scaled[(start + n x step) >> 8].
-void add_from_scaled(const uint8_t* scaled, uint32_t start, uint16_t step, uint32_t pairs, uint16_t* sum) {
-  uint32_t p = start;
-  for (uint32_t i = 0; i < pairs; ++i) {
-    const uint8_t e1 = scaled[p >> 8];
-    p += step;
-    const uint8_t e2 = scaled[p >> 8];
-    p += step;
-    sum[i] = static_cast<uint16_t>(sum[i] + pair_word(e1, e2));
-  }
 }
 
 #ifdef KALVOR_MIX_SHUFFLE
@@ -282,11 +270,11 @@ void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t reada
     return;
   }
 #endif
-  // Few pairs, or more than one byte per sample: a lookup per sample costs less than
-  // looking the bytes up first.
+  // Few pairs, or more than one byte per sample (each output sample reads a byte of its own): a
+  // lookup per sample costs less than looking the bytes up first.
   constexpr uint32_t FEW_PAIRS = 8;
   if (step > SPAN_MAX_STEP || pairs < FEW_PAIRS) {
-    add_direct(samples, row, position_fraction, step, pairs, sum);
+    position_fraction = add_stepped(samples, position_fraction, step, pairs, sum, [row](uint8_t s) { return row[s]; });
     return;
   }
   // At most one byte per output sample: the looked-up bytes resampled give the entries that a
@@ -297,7 +285,7 @@ void add_voice_words(ScaledBytes& scaled, const uint8_t* samples, uint32_t reada
   // the loop's next round find every byte here.
   constexpr uint32_t END_REACH = 8;
   const uint8_t* entries = scaled.cover(samples, row, first, last, std::min<uint32_t>(end, last + 1 + END_REACH));
-  add_from_scaled(entries, position_fraction & 0xFF, step, pairs, sum);
+  add_stepped(entries, position_fraction & 0xFF, step, pairs, sum, [](uint8_t entry) { return entry; });
   position_fraction = end_fraction;
 }
 

@@ -2,13 +2,12 @@
 #include "apps/order_jump.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "apps/song_watch.h"
+#include "fixtures/scratch_dir.h"
 #include "sound/program.h"
 #include "sound/sequencer.h"
 #include "tools/modfile/modfile.h"
@@ -29,9 +28,7 @@ std::vector<RowRead> play_with_jump(const fs::path& dir, uint32_t ask_at_tick, i
   m.orders = {0, 1, 0, 1};
   m.patterns.resize(2);
   if (pattern_delay_row >= 0) m.patterns[0].rows[pattern_delay_row][0] = {0, 0, 0xE, 0xE3};
-  const auto bytes = modfile::write(m);
-  std::ofstream(dir / "SONG.MOD", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  test_fixtures::write_module(dir / "SONG.MOD", m);
 
   platform::MachineConfig config;
   config.current_directory = dir.string();
@@ -65,9 +62,8 @@ std::vector<RowRead> play_with_jump(const fs::path& dir, uint32_t ask_at_tick, i
 
 class OrderJumpRun : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("order_jump_" + std::to_string(getpid()));
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
+  test_fixtures::ScratchDir scratch{"order_jump"};
+  const fs::path& dir = scratch.path();
 };
 
 // The first row of order 2 and the row read before it.

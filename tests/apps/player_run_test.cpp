@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/scratch_dir.h"
 #include "tools/modfile/modfile.h"
 
 namespace {
@@ -49,23 +50,20 @@ void write_song(const fs::path& path, const Song& song) {
     for (int r = 0; r < 64; r += 8) pattern.rows[r][0] = {1, modfile::period_of(12), 0, 0};
     if (song.fast) pattern.rows[0][1] = {0, 0, 0xF, 1};
   }
-  const auto bytes = modfile::write(m);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  test_fixtures::write_module(path, m);
 }
 
 class PlayerRun : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("player_run_" + std::to_string(getpid()));
+  test_fixtures::ScratchDir scratch{"player_run"};
+  const fs::path& dir = scratch.path();
   void SetUp() override {
-    fs::create_directories(dir);
     write_song(dir / "LONG.MOD", {{0, 1, 0}});
     write_song(dir / "OTHER.MOD", {{1, 0}});
     write_song(dir / "SHORT.MOD", {{0}, 127, true});
     write_song(dir / "LOOP.MOD", {{0}, 0, true});
     std::ofstream(dir / "BAD.MOD") << "not a module";
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string at(const char* name) const { return (dir / name).string(); }
 };
 

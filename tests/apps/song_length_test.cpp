@@ -1,11 +1,11 @@
 #include "apps/song_length.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/scratch_dir.h"
 #include "tools/modfile/modfile.h"
 
 namespace {
@@ -32,9 +32,8 @@ struct Case {
 
 class SongLengthScan : public ::testing::Test {
  protected:
-  fs::path directory = fs::temp_directory_path() / ("song_length_" + std::to_string(getpid()));
-  void SetUp() override { fs::create_directories(directory); }
-  void TearDown() override { fs::remove_all(directory); }
+  test_fixtures::ScratchDir scratch{"song_length"};
+  const fs::path& directory = scratch.path();
 
   platform::MachineConfig config() const {
     platform::MachineConfig c;
@@ -47,9 +46,7 @@ class SongLengthScan : public ::testing::Test {
     m.restart = c.restart;
     m.patterns.resize(2);
     for (const auto& [row, cell] : c.cells) m.patterns[0].rows[row][0] = cell;
-    const auto bytes = modfile::write(m);
-    std::ofstream(directory / "SONG.MOD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test_fixtures::write_module(directory / "SONG.MOD", m);
   }
 };
 

@@ -83,3 +83,16 @@ export function nativeExport() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const hostStats = (page) => page.evaluate(() => kalvor.host.stats());
+
+// Where a click lands on the tick at `time` in the page's timeline bar (shown): the bar's track
+// runs between margins of 8 units, a unit being 1/36 of the bar's height, as the bar draws it.
+export async function timelineTickPoint(page, time, length) {
+  const bar = await page.evaluate(() => {
+    const c = document.getElementById('timeline');
+    const r = c.getBoundingClientRect();
+    return { left: r.left, bottom: r.bottom, height: c.height, pixels: c.width };
+  });
+  const unit = Math.max(1, Math.floor(bar.height / 36));
+  const left = 8 * unit, right = bar.pixels - 8 * unit;
+  return { x: bar.left + left + Math.floor((time / length) * (right - left)) + 0.5, y: bar.bottom - 4 };
+}

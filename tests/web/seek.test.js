@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { serve, launch, nativeExport, siteDir, sleep, hostStats as stats } from './harness.js';
+import { serve, launch, nativeExport, siteDir, sleep, hostStats as stats, timelineTickPoint } from './harness.js';
 import { exportedFrame, readMarkers } from './files.js';
 
 const BAR_SHOWN_MS = 2500;
@@ -218,7 +218,7 @@ test('the timeline shows on a mouse move, hides again, and a click on a scene\'s
     let lit = 0;
     for (let i = 0; i < rgba.length; i += 4) if (rgba[i] > 200 && rgba[i + 3] === 255) lit++;
     const picture = document.getElementById('frame').getBoundingClientRect();
-    return { left: r.left, bottom: r.bottom, width: r.width, height: r.height, pixels: c.width, lit, picture: { left: picture.left, bottom: picture.bottom, width: picture.width } };
+    return { left: r.left, bottom: r.bottom, width: r.width, height: r.height, lit, picture: { left: picture.left, bottom: picture.bottom, width: picture.width } };
   });
   assert.deepEqual([bar.left, bar.bottom, bar.width], [bar.picture.left, bar.picture.bottom, bar.picture.width], 'over the bottom of the picture');
   assert.ok(bar.height > 0 && bar.height < 80, `a slim bar (${bar.height} px)`);
@@ -228,11 +228,9 @@ test('the timeline shows on a mouse move, hides again, and a click on a scene\'s
   const timeline = await page.evaluate(() => kalvor.host.timelineMarks());
   assert.deepEqual(timeline.marks.map((m) => m.label), markers.map((m) => m.label), 'the timeline has the native run\'s scenes');
   const mark = timeline.marks.find((m) => m.label === 'scene 9');
-  const unit = Math.max(1, Math.floor(bar.height / 36));
-  const left = 8 * unit, right = bar.pixels - 8 * unit;
-  const x = bar.left + left + Math.floor((mark.time / timeline.length) * (right - left)) + 0.5;
+  const tick = await timelineTickPoint(page, mark.time, timeline.length);
   const runs = (await stats(page)).runs.length;
-  await page.mouse.click(x, bar.bottom - 4);
+  await page.mouse.click(tick.x, tick.y);
   const run = await arrival(page, runs);
   assert.equal(run.arrivedFrame, markerOf('scene 9').frame + 1, 'the click went to scene 9');
 

@@ -29,6 +29,24 @@ modfile::Sample looped(const char* name, const Wave& wave, uint8_t volume, size_
   return s;
 }
 
+// A sine whose pitch falls by two exponential decays, a slow one and a fast one, to `base` Hz:
+// the boom under the kick and the crash.
+class FallingSine {
+ public:
+  FallingSine(double base, double slow, double slow_time, double fast, double fast_time, double rate)
+      : base_(base), slow_(slow), slow_time_(slow_time), fast_(fast), fast_time_(fast_time), rate_(rate) {}
+  // The sine at `t` seconds; called once per sample, in order.
+  double next(double t) {
+    const double freq = base_ + slow_ * std::exp(-t / slow_time_) + fast_ * std::exp(-t / fast_time_);
+    phase_ += freq / rate_;
+    return std::sin(2.0 * PI * phase_);
+  }
+
+ private:
+  double base_, slow_, slow_time_, fast_, fast_time_, rate_;
+  double phase_ = 0.0;
+};
+
 // Voiced for C-3. A sine whose pitch falls from a click through a punch to a 48 Hz boom; the
 // saturation squares the body off a little so it carries in a four-channel mix.
 modfile::Sample kick() {
@@ -36,12 +54,10 @@ modfile::Sample kick() {
   Wave w(even_length(0.30, rate));
   Noise noise(0x4b1c);
   OnePole click_filter(3000.0, rate);
-  double phase = 0.0;
+  FallingSine sine(48.0, 150.0, 0.028, 320.0, 0.004, rate);
   for (size_t i = 0; i < w.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    const double freq = 48.0 + 150.0 * std::exp(-t / 0.028) + 320.0 * std::exp(-t / 0.004);
-    phase += freq / rate;
-    const double body = std::sin(2.0 * PI * phase) * std::exp(-t / 0.15);
+    const double body = sine.next(t) * std::exp(-t / 0.15);
     const double click = click_filter.lowpass(noise.next()) * std::exp(-t / 0.003) * 0.5;
     w[i] = drive(body + click, 1.8);
   }
@@ -119,12 +135,10 @@ modfile::Sample crash() {
   OnePole low_cut(2200.0, rate);
   StateVariable band(7000.0, 0.4, rate);
   Metal metal{1.15};
-  double phase = 0.0;
+  FallingSine sine(44.0, 120.0, 0.04, 300.0, 0.005, rate);
   for (size_t i = 0; i < w.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
-    const double freq = 44.0 + 120.0 * std::exp(-t / 0.04) + 300.0 * std::exp(-t / 0.005);
-    phase += freq / rate;
-    const double boom = std::sin(2.0 * PI * phase) * std::exp(-t / 0.35);
+    const double boom = sine.next(t) * std::exp(-t / 0.35);
     band.set_cutoff(3500.0 + 3500.0 * std::exp(-t / 0.3));
     const double wash = band.run(low_cut.highpass(0.8 * noise.next() + 0.1 * metal.next(rate))).band;
     const double ring = 0.25 * std::exp(-t / 0.07) + 0.75 * std::exp(-t / 0.8);
