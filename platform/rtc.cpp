@@ -37,11 +37,11 @@ Rtc::Rtc(Machine& machine) : Device(KeepsNothingLazily{}), machine_(machine) {
   ram_[REG_MONTH] = 0x06;
   ram_[REG_YEAR] = 0x94;
   ram_[REG_CENTURY] = 0x19;
-  machine_.map_ports(0x70, 2, this);
+  machine_.map_ports(CMOS_INDEX_PORT, 2, this);
   machine_.attach(this);
 
   machine_.set_vector(0x70, machine_.register_routine([&m = machine_](Regs&) {
-    m.out8(0x70, REG_C);
+    m.out8(CMOS_INDEX_PORT, REG_C);
     (void)m.in8(0x71);
     m.out8(0xA0, 0x20);
     m.out8(0x20, 0x20);
@@ -141,7 +141,7 @@ void Rtc::write_register(uint8_t index, uint8_t value) {
 }
 
 uint8_t Rtc::in(uint16_t port) {
-  if (port == 0x70) return 0xFF;  // the index register is write-only
+  if (port == CMOS_INDEX_PORT) return 0xFF;  // the index register is write-only
   // Register C is read by every periodic interrupt's handler: its path stays clear of the
   // clock fields' divisions.
   if (index_ == REG_C) return read_flags();
